@@ -1,0 +1,155 @@
+// CArchive: reads or writes the items of one JWW file (scalars, strings, counts and tagged
+// object references) through a fixed-size transfer buffer, and numbers the classes and
+// objects of the file in the order they appear.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "format/byte_coding.h"
+#include "format/class_registry.h"
+#include "format/exceptions.h"
+#include "format/file.h"
+#include "format/object.h"
+
+namespace jww {
+
+class CArchive {
+ public:
+  enum Mode { store = 0, load = 1 };
+
+  static constexpr size_t kDrawingBufferSize = 4096;
+  // Numbers from here on are refused: the tag forms cannot carry them.
+  static constexpr uint32_t kMaxNumber = 0x3FFFFFFE;
+  // How deep object records may nest inside object records (block definitions inside block
+  // definitions); deeper files are refused before the stack could run out.
+  static constexpr int kMaxObjectNesting = 64;
+
+  CArchive(CFile& file, Mode mode, size_t bufferSize = kDrawingBufferSize,
+           const ClassRegistry& registry = ClassRegistry::Jww());
+  CArchive(const CArchive&) = delete;
+  CArchive& operator=(const CArchive&) = delete;
+  // Destroying a storing archive without Close() abandons the buffered bytes.
+  ~CArchive();
+
+  bool IsLoading() const { return m_mode == load; }
+  bool IsStoring() const { return m_mode == store; }
+  const std::string& GetFilePath() const { return m_file.GetFilePath(); }
+  // Bytes read or written so far: the file offset of the next item.
+  uint64_t GetPosition() const { return m_bufferStartOffset + static_cast<uint64_t>(m_cursor - m_buffer.data()); }
+
+  // Storing: writes the buffered bytes to the file. Loading: nothing to do.
+  void Close();
+
+  // Scalars, little-endian at their natural width.
+  void WriteByte(uint8_t value) { WriteScalar<1>([value](char* p) { *p = static_cast<char>(value); }); }
+  void WriteWord(uint16_t value) { WriteScalar<2>([value](char* p) { coding::EncodeFixed16(p, value); }); }
+  void WriteDWord(uint32_t value) { WriteScalar<4>([value](char* p) { coding::EncodeFixed32(p, value); }); }
+  void WriteLong(int32_t value) { WriteDWord(static_cast<uint32_t>(value)); }
+  void WriteDouble(double value) { WriteScalar<8>([value](char* p) { coding::EncodeDouble(p, value); }); }
+  void WriteTime(uint32_t secondsSince1970) { WriteDWord(secondsSince1970); }
+
+  uint8_t ReadByte() { return static_cast<uint8_t>(*ReadScalar<1>()); }
+  uint16_t ReadWord() { return coding::DecodeFixed16(ReadScalar<2>()); }
+  uint32_t ReadDWord() { return coding::DecodeFixed32(ReadScalar<4>()); }
+  int32_t ReadLong() { return static_cast<int32_t>(ReadDWord()); }
+  double ReadDouble() { return coding::DecodeDouble(ReadScalar<8>()); }
+  uint32_t ReadTime() { return ReadDWord(); }
+
+  // One member in the archive's direction: read into it when loading, written from it when
+  // storing. Lets a Serialize operation list its record once for both directions.
+  void Transfer(uint8_t& value) { IsLoading() ? void(value = ReadByte()) : WriteByte(value); }
+  void Transfer(uint16_t& value) { IsLoading() ? void(value = ReadWord()) : WriteWord(value); }
+  void Transfer(uint32_t& value) { IsLoading() ? void(value = ReadDWord()) : WriteDWord(value); }
+  void Transfer(double& value) { IsLoading() ? void(value = ReadDouble()) : WriteDouble(value); }
+  void Transfer(std::string& value) { IsLoading() ? void(value = ReadString()) : WriteString(value); }
+
+  // Strings: the shortest length prefix, then the bytes. Reading also accepts the 16-bit
+  // marker FF FE FF and converts such text to Shift_JIS.
+  void WriteString(std::string_view text);
+  std::string ReadString();
+
+  // Raw bytes without a prefix. Read returns fewer than `count` only at the end of the file.
+  void Write(const void* data, size_t count);
+  size_t Read(void* data, size_t count);
+
+  // Element counts: a WORD below 0xFFFF, else 0xFFFF and a DWORD.
+  void WriteCount(size_t count);
+  // `minBytesPerElement` lets the caller refuse a count that the rest of the file cannot hold
+  // before anything is allocated for it (an end-of-file failure).
+  size_t ReadCount(size_t minBytesPerElement = 0);
+
+  // Writes an object reference: null, a back-reference, or the class tag and the record.
+  void WriteObject(const CObject* object);
+
+  // What ReadObject found: a new object (owned by the caller), an object read earlier in this
+  // archive (not owned), or null.
+  struct ReadResult {
+    std::unique_ptr<CObject> created;
+    CObject* earlier = nullptr;
+    CObject* get() const { return created ? created.get() : earlier; }
+  };
+  ReadResult ReadObject();
+
+  // The schema number of the object whose record is being read; 0xFFFFFFFF outside a record.
+  uint32_t GetObjectSchema() const { return m_currentObjectSchema; }
+  // Bytes between the current position and the end of a file being read.
+  uint64_t GetRemainingBytes() const;
+
+ private:
+  template <size_t N, typename Encode>
+  void WriteScalar(Encode encode) {
+    if (static_cast<size_t>(m_bufferEnd - m_cursor) < N) FlushBuffer();
+    encode(m_cursor);
+    m_cursor += N;
+  }
+
+  template <size_t N>
+  const char* ReadScalar() {
+    if (static_cast<size_t>(m_bufferEnd - m_cursor) < N) FillBuffer(N);
+    const char* item = m_cursor;
+    m_cursor += N;
+    return item;
+  }
+
+  void FlushBuffer();
+  // Makes at least `needed` bytes available at m_cursor or raises the end-of-file failure.
+  void FillBuffer(size_t needed);
+  [[noreturn]] void ThrowEndOfFile(uint64_t itemOffset) const;
+  [[noreturn]] void Throw(CArchiveException::Cause cause, uint64_t itemOffset,
+                          std::string message) const;
+
+  uint32_t TakeNextNumber(uint64_t itemOffset);
+  void WriteClass(const CRuntimeClass& cls);
+  void WriteTagWithNumber(uint16_t shortBase, uint32_t number);
+
+  // Loading side: what each number stands for.
+  struct LoadedEntry {
+    const CRuntimeClass* cls = nullptr;  // set for a class number
+    CObject* object = nullptr;           // set for an object number
+    uint32_t schema = 0;                 // a class's schema number in this file
+  };
+
+  CFile& m_file;
+  Mode m_mode;
+  const ClassRegistry& m_registry;
+  std::vector<char> m_buffer;
+  char* m_cursor;
+  char* m_bufferEnd;
+  uint64_t m_bufferStartOffset = 0;  // file offset of m_buffer[0]
+  uint64_t m_fileLength = 0;         // loading only
+  bool m_fileExhausted = false;      // loading: the file delivered fewer bytes than asked
+
+  uint32_t m_nextNumber = 1;
+  std::unordered_map<const void*, uint32_t> m_storedNumbers;  // class record or object -> number
+  std::vector<LoadedEntry> m_loadedEntries;                   // index = number; [0] is null
+  uint32_t m_currentObjectSchema = 0xFFFFFFFFu;
+  int m_objectNesting = 0;
+};
+
+}  // namespace jww

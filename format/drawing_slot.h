@@ -1,0 +1,57 @@
+// The drawing slot: one whole JWW drawing in memory (header, entity list, block-definition
+// list and any bytes that followed the list in its file), filled from a file and written back.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "format/file.h"
+#include "format/file_services.h"
+#include "format/kiso.h"
+#include "format/object_list.h"
+
+namespace jww {
+
+// Why a drawing could not be read or written, in one line without the file name,
+// e.g. "unexpected end of file at byte 4137".
+struct DrawingError {
+  enum Kind {
+    openFailed,    // the file could not be opened (load) or created (save)
+    readFailed,    // the archive or the file failed while reading
+    writeFailed,   // the archive or the file failed while writing, or the replace failed
+  };
+  Kind kind;
+  std::string message;
+};
+
+class DrawingSlot {
+ public:
+  DrawingSlot();
+  DrawingSlot(const DrawingSlot&) = delete;
+  DrawingSlot& operator=(const DrawingSlot&) = delete;
+
+  // Replaces the drawing in the slot by the one in the file at `path`. The previous drawing's
+  // objects are destroyed first. On failure the entities and block definitions read
+  // completely stay in their lists and the header holds what was read of it.
+  std::optional<DrawingError> Load(const std::string& path, FileServices& files);
+  // Reads a drawing from an open file (the whole file is one archive).
+  std::optional<DrawingError> LoadFrom(CFile& file);
+
+  // Writes the drawing to `path` through a replacement file: the target keeps its old bytes
+  // unless every byte was written, flushed and the replacement renamed over it.
+  std::optional<DrawingError> Save(const std::string& path, FileServices& files);
+  // Writes the drawing into an open file.
+  std::optional<DrawingError> SaveTo(CFile& file);
+
+  CKiso kiso;
+  CObList entityList;
+  CObList blockList;
+  // Bytes that followed the block-definition list in the file read last; written back
+  // unchanged after the list.
+  std::string trailingBytes;
+
+ private:
+  void Clear();
+};
+
+}  // namespace jww

@@ -1,0 +1,25 @@
+// CFile: the open file under an archive. Reading delivers n bytes, fewer only at the end
+// of the file; writing writes n bytes or raises CFileException.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace jww {
+
+class CFile {
+ public:
+  virtual ~CFile() = default;
+
+  // Returns how many bytes were delivered; fewer than `count` only at the end of the file.
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  virtual void Write(const void* buffer, size_t count) = 0;
+  // Size of the file in bytes when it was opened for reading (the archive uses it to refuse
+  // lengths and counts that the rest of the file cannot hold).
+  virtual uint64_t GetLength() const = 0;
+  virtual void Close() = 0;
+  virtual const std::string& GetFilePath() const = 0;
+};
+
+}  // namespace jww

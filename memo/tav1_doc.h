@@ -1,0 +1,47 @@
+// CTav1Doc: the document. Owns the drawing slot (one drawing at a time) and the two file
+// tables, and loads and saves a row's drawing, reading or replacing its memo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "format/drawing_slot.h"
+#include "format/file_services.h"
+#include "memo/memo_entry.h"
+#include "memo/message_sink.h"
+
+namespace tav1 {
+
+class CTav1Doc {
+ public:
+  // `files` and `messages` must outlive the document.
+  CTav1Doc(jww::FileServices& files, MessageSink& messages);
+
+  // Replaces the drawing in the slot by the one at the row's path. On failure sets the row's
+  // mark1 to "×" (and nothing else of the row) and returns false; no message is shown.
+  bool LoadDrawing(MemoEntry& row);
+  // Writes the drawing in the slot to the row's path; the file is replaced only when the
+  // whole drawing was written. A failure shows "書き出しオープン失敗" or "書込み失敗" and
+  // returns false. The row is never changed.
+  bool SaveDrawing(MemoEntry& row);
+
+  // Loads row i of `pending` and takes its memo and first two lines.
+  void LoadMemo(size_t i);
+  // Reloads row i of `entries`, gives it the memo made of line1, CR LF, line2 (and the third
+  // and later lines of the memo just read, unchanged) and saves it. False when the reload or
+  // the save failed.
+  bool ApplyMemo(size_t i);
+
+  jww::DrawingSlot drawing;
+  std::vector<MemoEntry> entries;
+  std::vector<MemoEntry> pending;
+
+  jww::FileServices& Files() const { return m_files; }
+  MessageSink& Messages() const { return m_messages; }
+
+ private:
+  jww::FileServices& m_files;
+  MessageSink& m_messages;
+};
+
+}  // namespace tav1
