@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds Tav1 and runs every test: the normal build (warnings as errors in CI), the tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target briefly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+werror=OFF
+if [[ "${CI:-}" == "true" ]]; then werror=ON; fi
+
+echo "== Normal build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV1_WERROR=$werror >/dev/null
+cmake --build build -j "$jobs"
+
+echo "== Sanitizer build (clang, ASan + UBSan)"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DTAV1_SANITIZE=ON -DTAV1_WERROR=$werror \
+  -DTAV1_BUILD_APP=OFF -DTAV1_BUILD_BENCH=OFF -DTAV1_BUILD_FUZZ=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+
+if [[ -x scripts/fuzz-smoke.sh ]]; then
+  echo "== Fuzz targets"
+  scripts/fuzz-smoke.sh build-sanitize "${TAV1_FUZZ_SECONDS:-60}"
+fi
+
+echo "== Tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== Tests"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
