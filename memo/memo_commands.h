@@ -1,10 +1,12 @@
 // The commands of the memo form, without a window: adding files, deleting, moving and
-// clearing rows, running numbers and "実　行". The form binds its buttons to these and
-// reaches the user through WindowServices.
+// clearing rows, running numbers and "実　行", and the grid logic behind the form (scrolling,
+// the row behind a grid row, the user's edits of a line). The form binds its buttons to
+// these and reaches the user through WindowServices.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "memo/memo_entry.h"
 #include "memo/tav1_doc.h"
@@ -13,6 +15,9 @@
 namespace tav1 {
 
 inline constexpr int kGridRows = 10;
+// The scroll range ends at n - 8, not n - 10: at the lowest position the last two grid rows
+// are empty.
+inline constexpr int kScrollRowsShownAtEnd = 8;
 
 class MemoCommands {
  public:
@@ -29,6 +34,22 @@ class MemoCommands {
   // Adds the given paths as if they had been chosen in the file dialog (drag and drop).
   void AddPaths(std::vector<std::string> paths);
 
+  // Takes the folder of the table into selectedFolder (a table emptied since keeps the last
+  // one, so the chooser opens where the user was) and redraws the grid. Every command that
+  // changed something ends here; the form calls it for its own redraws.
+  void RefreshGrid();
+
+  // The grid's scroll range is 0..ScrollMaximum().
+  int ScrollMaximum() const;
+  // Shows the table from row `position` on (clamped to the scroll range) and redraws.
+  void ScrollTo(int position);
+  // The table row shown in grid row `gridRow` (0..9), or null for an empty grid row.
+  const MemoEntry* RowAtGrid(int gridRow) const;
+  // The user typed into the field of line `line` (1 or 2) of grid row `gridRow`: the field's
+  // whole text becomes that line of the row behind it, marked "■". A grid row with no table
+  // row behind it changes nothing; then false.
+  bool SetLineFromUser(int gridRow, int line, std::string sjisText);
+
   // Form state the commands keep.
   int topIndex = 0;
   int32_t startNumber = 1;
@@ -37,6 +58,11 @@ class MemoCommands {
   CTav1Doc& Doc() const { return m_doc; }
 
  private:
+  void AddChosenPaths(const std::vector<std::string>& paths);
+  // The table row of the selected grid row, or -1 when nothing or an empty grid row is
+  // selected; `gridRow` receives the selected grid row.
+  int SelectedTableRow(int& gridRow) const;
+
   CTav1Doc& m_doc;
   WindowServices& m_window;
 };

@@ -2,6 +2,7 @@
 // tables, and loads and saves a row's drawing, reading or replacing its memo.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 #include "memo/message_sink.h"
 
 namespace tav1 {
+
+// What became of a row's file when its memo was written back.
+enum class ApplyResult {
+  written,       // reloaded, given the new memo and saved
+  reloadFailed,  // could not be read again: nothing written, the row's mark1 reads "×"
+  saveFailed,    // reloaded but not saved: the file keeps its old bytes, the user was told
+};
 
 class CTav1Doc {
  public:
@@ -31,6 +39,12 @@ class CTav1Doc {
   // and later lines of the memo just read, unchanged) and saves it. False when the reload or
   // the save failed.
   bool ApplyMemo(size_t i);
+  // ApplyMemo, telling which step failed.
+  ApplyResult ApplyMemoTo(size_t i);
+
+  // Why the last load or save failed (nullopt after one that succeeded); for callers that
+  // can say more than the marks and messages, like the command line.
+  const std::optional<jww::DrawingError>& LastError() const { return m_lastError; }
 
   jww::DrawingSlot drawing;
   std::vector<MemoEntry> entries;
@@ -42,6 +56,7 @@ class CTav1Doc {
  private:
   jww::FileServices& m_files;
   MessageSink& m_messages;
+  std::optional<jww::DrawingError> m_lastError;
 };
 
 }  // namespace tav1

@@ -1,0 +1,172 @@
+#include "memo/memo_commands.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "format/text_encoding.h"
+#include "memo/execute.h"
+#include "memo/memo_messages.h"
+#include "memo/path_split.h"
+#include "memo/running_numbers.h"
+#include "memo/str_split.h"
+
+namespace tav1 {
+
+MemoCommands::MemoCommands(CTav1Doc& doc, WindowServices& window)
+    : m_doc(doc), m_window(window) {}
+
+void MemoCommands::OnAddFiles() { AddChosenPaths(m_window.ChooseFiles(selectedFolder)); }
+
+void MemoCommands::AddPaths(std::vector<std::string> paths) { AddChosenPaths(paths); }
+
+void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
+  std::vector<MemoEntry>& pending = m_doc.pending;
+  std::vector<MemoEntry>& entries = m_doc.entries;
+  pending.clear();
+  for (const std::string& path : paths) {
+    MemoEntry row;
+    row.path = path;
+    SplitPath(row);
+    pending.push_back(std::move(row));
+  }
+  std::stable_sort(pending.begin(), pending.end(), [](const MemoEntry& a, const MemoEntry& b) {
+    return NaturalLess(a.fileName, b.fileName);
+  });
+
+  // The folder and duplicate rules hold against the table as it grows, so a drop of files
+  // from several folders cannot mix folders either (one dialog only ever yields one folder).
+  for (size_t k = 0; k < pending.size(); ++k) {
+    if (!m_window.ReportProgress(k, pending.size(), pending[k].path)) break;
+    if (!entries.empty()) {
+      if (pending[k].folder != entries.front().folder) {
+        m_window.ShowMessage(std::string(kMsgOtherFolder));
+        break;
+      }
+      if (!IsNewFileName(pending[k], entries)) continue;
+    }
+    m_doc.LoadMemo(k);
+    MemoEntry& row = pending[k];
+    if (row.mark1 == kMarkFailed) {
+      m_window.ShowMessage(jww::MultiByteFromNative(row.fileName) +
+                           std::string(kMsgSuffixNotReadable));
+      continue;
+    }
+    row.mark1 = kMarkUnchanged;
+    row.mark2 = kMarkUnchanged;
+    entries.push_back(row);
+  }
+  pending.clear();
+  RefreshGrid();
+}
+
+int MemoCommands::SelectedTableRow(int& gridRow) const {
+  gridRow = m_window.SelectedGridRow();
+  if (gridRow < 0 || gridRow >= kGridRows) return -1;
+  const int i = topIndex + gridRow;
+  return i < static_cast<int>(m_doc.entries.size()) ? i : -1;
+}
+
+void MemoCommands::OnDelete() {
+  int s = 0;
+  const int i = SelectedTableRow(s);
+  if (i < 0) return;
+  m_doc.entries.erase(m_doc.entries.begin() + i);
+  RefreshGrid();
+}
+
+void MemoCommands::OnClearAll() {
+  m_doc.entries.clear();
+  m_doc.pending.clear();
+  topIndex = 0;
+  startNumber = 1;
+  RefreshGrid();
+  m_window.SetScrollPosition(0);
+}
+
+void MemoCommands::OnMoveUp() {
+  int s = 0;
+  const int i = SelectedTableRow(s);
+  if (i < 1) return;
+  std::swap(m_doc.entries[i], m_doc.entries[i - 1]);
+  if (s - 1 < 0) {
+    --topIndex;
+    m_window.SetScrollPosition(topIndex);
+    ++s;
+  }
+  RefreshGrid();
+  m_window.SelectGridRow(s - 1);
+}
+
+void MemoCommands::OnMoveDown() {
+  int s = 0;
+  const int i = SelectedTableRow(s);
+  if (i < 0 || i + 1 >= static_cast<int>(m_doc.entries.size())) return;
+  std::swap(m_doc.entries[i], m_doc.entries[i + 1]);
+  if (s + 1 > kGridRows - 1) {
+    ++topIndex;
+    m_window.SetScrollPosition(topIndex);
+    --s;
+  }
+  RefreshGrid();
+  m_window.SelectGridRow(s + 1);
+}
+
+void MemoCommands::OnNumbering() {
+  startNumber = CStrSplit::TextToInt(m_window.StartNumberText(), m_window);
+  NumberRows(m_doc.entries, startNumber);
+  RefreshGrid();
+}
+
+void MemoCommands::OnExecute() {
+  std::vector<MemoEntry>& entries = m_doc.entries;
+  if (entries.empty()) {
+    m_window.ShowMessage(std::string(kMsgChooseFiles));
+    return;
+  }
+  const std::string backupFolder = BackupFolderFor(entries.front().folder);
+  m_doc.Files().CreateDirectory(backupFolder);  // an existing or blocked folder: see each row
+  const size_t total = static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                                         HasChangedLine));
+  size_t done = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!HasChangedLine(entries[i])) continue;
+    if (!m_window.ReportProgress(done, total, entries[i].path)) break;
+    ExecuteRow(m_doc, i, backupFolder);
+    ++done;
+  }
+  RefreshGrid();
+}
+
+void MemoCommands::RefreshGrid() {
+  if (!m_doc.entries.empty()) selectedFolder = m_doc.entries.front().folder;
+  m_window.Refresh();
+}
+
+int MemoCommands::ScrollMaximum() const {
+  return std::max(0, static_cast<int>(m_doc.entries.size()) - kScrollRowsShownAtEnd);
+}
+
+void MemoCommands::ScrollTo(int position) {
+  const int clamped = std::clamp(position, 0, ScrollMaximum());
+  if (clamped != position) m_window.SetScrollPosition(clamped);
+  topIndex = clamped;
+  RefreshGrid();
+}
+
+const MemoEntry* MemoCommands::RowAtGrid(int gridRow) const {
+  if (gridRow < 0 || gridRow >= kGridRows) return nullptr;
+  const int i = topIndex + gridRow;
+  return i < static_cast<int>(m_doc.entries.size()) ? &m_doc.entries[i] : nullptr;
+}
+
+bool MemoCommands::SetLineFromUser(int gridRow, int line, std::string sjisText) {
+  if (line != 1 && line != 2) return false;
+  const MemoEntry* shown = RowAtGrid(gridRow);
+  if (shown == nullptr) return false;
+  MemoEntry& row = m_doc.entries[topIndex + gridRow];
+  (line == 1 ? row.line1 : row.line2) = std::move(sjisText);
+  (line == 1 ? row.mark1 : row.mark2) = kMarkChanged;
+  return true;
+}
+
+}  // namespace tav1

@@ -1,0 +1,29 @@
+// The texts the memo commands show the user, as Shift_JIS byte strings. Kept together so
+// the window, the command line and the tests name the same bytes.
+#pragma once
+
+#include <string_view>
+
+namespace tav1 {
+
+inline constexpr std::string_view kMsgNotAnInteger =
+    "\x90\xAE\x90\x94\x82\xF0\x94\xBC\x8A\x70\x95\xB6\x8E\x9A\x82\xC5\x81\x49";  // 整数を半角文字で！
+inline constexpr std::string_view kMsgChooseFiles =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE"
+    "\x82\xB3\x82\xA2";  // ファイルを選択してください
+inline constexpr std::string_view kMsgSaveOpenFailed =
+    "\x8F\x91\x82\xAB\x8F\x6F\x82\xB5\x83\x49\x81\x5B\x83\x76\x83\x93\x8E\xB8\x94\x73";  // 書き出しオープン失敗
+inline constexpr std::string_view kMsgWriteFailed =
+    "\x8F\x91\x8D\x9E\x82\xDD\x8E\xB8\x94\x73";  // 書込み失敗
+inline constexpr std::string_view kMsgOtherFolder =
+    "\x95\xCA\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F\x82\xCD\x92\xC7\x89\xC1\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1!";  // 別のフォルダは追加できません!
+// Follows a file name directly: the drawing could not be read, so it is not added.
+inline constexpr std::string_view kMsgSuffixNotReadable =
+    "\x82\xCD\x91\xCE\x8F\xDB\x8A\x4F\x82\xC5\x82\xB7";  // は対象外です
+// Follows a file name directly: no backup copy, so the file was not written.
+inline constexpr std::string_view kMsgSuffixBackupFailed =
+    "\x82\xCC\x83\x6F\x83\x62\x83\x4E\x83\x41\x83\x62\x83\x76\x82\xC9\x8E\xB8\x94\x73\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD";  // のバックアップに失敗しました
+
+}  // namespace tav1

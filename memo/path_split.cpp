@@ -1,0 +1,91 @@
+#include "memo/path_split.h"
+
+#include <algorithm>
+
+namespace tav1 {
+
+namespace {
+
+bool IsShiftJisLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool CanBeShiftJisTrailByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Compares two runs of digits by value; -1, 0 or 1.
+int CompareDigitRuns(std::string_view a, std::string_view b) {
+  const auto stripZeros = [](std::string_view run) {
+    const auto firstNonZero = run.find_first_not_of('0');
+    return firstNonZero == std::string_view::npos ? std::string_view() : run.substr(firstNonZero);
+  };
+  a = stripZeros(a);
+  b = stripZeros(b);
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int byDigits = a.compare(b);
+  return (byDigits > 0) - (byDigits < 0);
+}
+
+}  // namespace
+
+std::string::size_type FindLastSeparator(std::string_view path, char separator) {
+  if (!CanBeShiftJisTrailByte(static_cast<unsigned char>(separator))) {
+    return path.rfind(separator);
+  }
+  std::string::size_type last = std::string::npos;
+  for (std::string::size_type i = 0; i < path.size(); ++i) {
+    if (IsShiftJisLeadByte(static_cast<unsigned char>(path[i]))) {
+      ++i;  // the next byte belongs to this character, whatever its value
+    } else if (path[i] == separator) {
+      last = i;
+    }
+  }
+  return last;
+}
+
+void SplitPathAt(MemoEntry& row, char separator) {
+  const std::string::size_type last = FindLastSeparator(row.path, separator);
+  const std::string::size_type folderLength = last == std::string::npos ? 0 : last + 1;
+  row.folder = row.path.substr(0, folderLength);
+  row.fileName = row.path.substr(folderLength);
+}
+
+void SplitPath(MemoEntry& row) { SplitPathAt(row, kPathSeparator); }
+
+bool IsNewFileName(const MemoEntry& row, const std::vector<MemoEntry>& entries) {
+  return std::none_of(entries.begin(), entries.end(),
+                      [&](const MemoEntry& entry) { return entry.fileName == row.fileName; });
+}
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+  std::string_view::size_type i = 0;
+  std::string_view::size_type j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      const auto runEnd = [](std::string_view text, std::string_view::size_type from) {
+        while (from < text.size() && IsDigit(text[from])) ++from;
+        return from;
+      };
+      const auto aEnd = runEnd(a, i);
+      const auto bEnd = runEnd(b, j);
+      const int byValue = CompareDigitRuns(a.substr(i, aEnd - i), b.substr(j, bEnd - j));
+      if (byValue != 0) return byValue < 0;
+      i = aEnd;
+      j = bEnd;
+      continue;
+    }
+    const auto byteA = static_cast<unsigned char>(a[i]);
+    const auto byteB = static_cast<unsigned char>(b[j]);
+    if (byteA != byteB) return byteA < byteB;
+    ++i;
+    ++j;
+  }
+  if ((i < a.size()) != (j < b.size())) return i >= a.size();  // the shorter rest first
+  return a < b;
+}
+
+}  // namespace tav1
+

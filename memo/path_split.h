@@ -1,0 +1,38 @@
+// Paths of the file table: splitting a row's path into folder and file name, the duplicate
+// rule, and the natural order in which chosen files enter the table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memo/memo_entry.h"
+
+namespace tav1 {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Byte offset of the last `separator` in `path`, or npos. The path is read as Shift_JIS
+// when the separator is a byte that can be the second byte of a double-byte character (the
+// backslash, 0x5C): such a byte inside a character is not a separator. Any other separator
+// is found by a plain byte search, which is exact in Shift_JIS and in UTF-8 alike.
+std::string::size_type FindLastSeparator(std::string_view path, char separator);
+
+// Sets the row's folder (up to and including the last separator; empty when there is none)
+// and fileName (the rest) from its path.
+void SplitPathAt(MemoEntry& row, char separator);
+void SplitPath(MemoEntry& row);  // with this platform's separator
+
+// True when no row of `entries` has the row's fileName (exact bytes, case-sensitive).
+bool IsNewFileName(const MemoEntry& row, const std::vector<MemoEntry>& entries);
+
+// Natural order of file names: runs of ASCII digits compare by their value (図2.jww before
+// 図10.jww), everything else byte by byte. Names equal in this order (a2 and a02) fall back
+// to plain byte order, so the order is total.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+}  // namespace tav1

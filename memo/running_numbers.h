@@ -1,0 +1,23 @@
+// Running numbers: the placeholder "%%" in the memo lines replaced by each row's number,
+// counted from a start number, with the lines that changed marked "■".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memo/memo_entry.h"
+
+namespace tav1 {
+
+inline constexpr char kNumberPlaceholder[] = "%%";
+
+// Replaces every "%%" in `line` by `numberText`, left to right, without overlaps; the
+// inserted text is not searched again. True when at least one was replaced.
+bool ReplacePlaceholders(std::string& line, const std::string& numberText);
+
+// Gives row i the number startNumber + i in both its lines and marks "■" each line in
+// which a placeholder was replaced. Every row uses up its number, placeholder or not.
+void NumberRows(std::vector<MemoEntry>& entries, int32_t startNumber);
+
+}  // namespace tav1

@@ -1,0 +1,47 @@
+#include "memo/tav1_doc.h"
+
+#include "memo/memo_lines.h"
+#include "memo/memo_messages.h"
+
+namespace tav1 {
+
+CTav1Doc::CTav1Doc(jww::FileServices& files, MessageSink& messages)
+    : m_files(files), m_messages(messages) {}
+
+bool CTav1Doc::LoadDrawing(MemoEntry& row) {
+  m_lastError = drawing.Load(row.path, m_files);
+  if (m_lastError) {
+    row.mark1 = kMarkFailed;
+    return false;
+  }
+  return true;
+}
+
+bool CTav1Doc::SaveDrawing(MemoEntry& row) {
+  m_lastError = drawing.Save(row.path, m_files);
+  if (!m_lastError) return true;
+  m_messages.ShowMessage(std::string(m_lastError->kind == jww::DrawingError::openFailed
+                                         ? kMsgSaveOpenFailed
+                                         : kMsgWriteFailed));
+  return false;
+}
+
+void CTav1Doc::LoadMemo(size_t i) {
+  MemoEntry& row = pending.at(i);
+  if (!LoadDrawing(row)) return;
+  row.memo = drawing.kiso.m_strMemo;
+  MemoLines lines = SplitMemo(row.memo);
+  row.line1 = std::move(lines.line1);
+  row.line2 = std::move(lines.line2);
+}
+
+bool CTav1Doc::ApplyMemo(size_t i) { return ApplyMemoTo(i) == ApplyResult::written; }
+
+ApplyResult CTav1Doc::ApplyMemoTo(size_t i) {
+  MemoEntry& row = entries.at(i);
+  if (!LoadDrawing(row)) return ApplyResult::reloadFailed;
+  drawing.kiso.m_strMemo = JoinMemo(row.line1, row.line2, drawing.kiso.m_strMemo);
+  return SaveDrawing(row) ? ApplyResult::written : ApplyResult::saveFailed;
+}
+
+}  // namespace tav1
