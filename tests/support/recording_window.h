@@ -1,0 +1,42 @@
+// RecordingWindow: a WindowServices for tests. It records every message (Shift_JIS), answers
+// the file chooser from a script, holds a settable grid selection and start-number text,
+// and counts the redraws; like the real grid, a redraw clears the selection.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memo/window_services.h"
+
+namespace tav1::test {
+
+class RecordingWindow : public tav1::WindowServices {
+ public:
+  void ShowMessage(const std::string& text) override;
+  std::vector<std::string> ChooseFiles(const std::string& initialFolder) override;
+  int SelectedGridRow() const override { return selectedRow; }
+  void SelectGridRow(int row) override;
+  std::string StartNumberText() const override { return startText; }
+  void SetScrollPosition(int position) override;
+  void Refresh() override;
+  bool ReportProgress(size_t done, size_t total, const std::string& path) override;
+
+  // What the commands did.
+  std::vector<std::string> messages;
+  std::vector<std::string> chooserFolders;  // the initial folder of each chooser run
+  std::vector<int> selectCalls;
+  std::vector<int> scrollPositions;         // every SetScrollPosition, in order
+  std::vector<std::string> progressPaths;   // every ReportProgress, in order
+  int refreshCount = 0;
+
+  // What the user does.
+  std::deque<std::vector<std::string>> chooserAnswers;  // one per run; none left = cancel
+  int selectedRow = -1;
+  std::string startText = "1";
+  std::optional<size_t> stopAtProgress;  // ReportProgress answers false once done reaches it
+};
+
+}  // namespace tav1::test
