@@ -1,0 +1,23 @@
+// CDataBlock: a block insertion, placing the block definition with the same number at a point
+// with its own scale and angle.
+#pragma once
+
+#include "format/data.h"
+
+namespace jww {
+
+class CDataBlock : public CData {
+  JWW_DECLARE_SERIAL(CDataBlock)
+
+ public:
+  CDataBlock() = default;
+  void Serialize(CArchive& ar) override;
+
+  CPoint2D m_ptBase;
+  double m_dScaleX = 0;
+  double m_dScaleY = 0;
+  double m_dAngle = 0;
+  uint32_t m_dwNumber = 0;  // m_dwNumber of the inserted CDataList
+};
+
+}  // namespace jww

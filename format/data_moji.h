@@ -1,0 +1,37 @@
+// CDataMoji: a text placed between a start and an end point, with its font and sizes.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "format/data.h"
+
+namespace jww {
+
+class CDataMoji : public CData {
+  JWW_DECLARE_SERIAL(CDataMoji)
+
+ public:
+  CDataMoji() = default;
+  // Besides the record, sets the two touched words: after any complete call m_dwTouched is
+  // 1; a load moves its earlier value into m_dwTouchedPrev, a store restores it from there
+  // before the base record is written.
+  void Serialize(CArchive& ar) override;
+
+  std::string GetMoji() const override { return m_strText; }
+  void SetMoji(std::string text) override { m_strText = std::move(text); }
+
+  CPoint2D m_ptStart;
+  CPoint2D m_ptEnd;
+  uint32_t m_dwTouched = 0;      // not in the record
+  uint32_t m_dwTouchedPrev = 0;  // not in the record
+  uint32_t m_dwTextKind = 0;
+  double m_dCharWidth = 0;
+  double m_dCharHeight = 0;
+  double m_dSpacing = 0;
+  double m_dAngle = 0;
+  std::string m_strFont;
+  std::string m_strText;
+};
+
+}  // namespace jww

@@ -1,0 +1,25 @@
+// CDataSolid: a filled area with four corners; pen colour 10 gives it a colour value of its own.
+#pragma once
+
+#include "format/data.h"
+
+namespace jww {
+
+class CDataSolid : public CData {
+  JWW_DECLARE_SERIAL(CDataSolid)
+
+ public:
+  // The pen colour of a solid whose record ends with its own colour value.
+  static constexpr uint16_t kOwnColorPenColor = 10;
+
+  CDataSolid() = default;
+  void Serialize(CArchive& ar) override;
+
+  CPoint2D m_pt1;
+  CPoint2D m_pt2;
+  CPoint2D m_pt3;
+  CPoint2D m_pt4;
+  uint32_t m_dwColor = 0;  // own colour only
+};
+
+}  // namespace jww
