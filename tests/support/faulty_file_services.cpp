@@ -1,0 +1,143 @@
+#include "tests/support/faulty_file_services.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "format/exceptions.h"
+
+namespace tav1::test {
+
+namespace {
+
+[[noreturn]] void ThrowInjected(jww::CFileException::Cause cause, int osError,
+                                const std::string& path, const std::string& what) {
+  throw jww::CFileException(cause, osError, path, "injected failure: " + what);
+}
+
+}  // namespace
+
+class FaultyFileServices::FaultyReader final : public jww::CFile {
+ public:
+  FaultyReader(std::unique_ptr<jww::CFile> inner, FaultyFileServices& owner)
+      : m_inner(std::move(inner)), m_owner(owner) {}
+
+  size_t Read(void* buffer, size_t count) override {
+    const size_t call = ++m_owner.m_counts.readCalls;
+    if (m_owner.faults.failReadCall == call) {
+      m_owner.m_counts.injected.push_back("read " + std::to_string(call));
+      ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(),
+                    "read call " + std::to_string(call));
+    }
+    return m_inner->Read(buffer, count);
+  }
+  void Write(const void* buffer, size_t count) override { m_inner->Write(buffer, count); }
+  uint64_t GetLength() const override { return m_inner->GetLength(); }
+  void Close() override { m_inner->Close(); }
+  const std::string& GetFilePath() const override { return m_inner->GetFilePath(); }
+
+ private:
+  std::unique_ptr<jww::CFile> m_inner;
+  FaultyFileServices& m_owner;
+};
+
+class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile {
+ public:
+  FaultyReplacement(std::unique_ptr<jww::ReplacementFile> inner, FaultyFileServices& owner)
+      : m_inner(std::move(inner)), m_owner(owner) {}
+
+  size_t Read(void* buffer, size_t count) override { return m_inner->Read(buffer, count); }
+
+  void Write(const void* buffer, size_t count) override {
+    Counts& counts = m_owner.m_counts;
+    const Faults& faults = m_owner.faults;
+    const size_t call = ++counts.writeCalls;
+    if (faults.failWriteCall == call) {
+      counts.injected.push_back("write " + std::to_string(call));
+      ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(),
+                    "write call " + std::to_string(call));
+    }
+    if (faults.failWriteAtByte && *faults.failWriteAtByte >= m_offset &&
+        *faults.failWriteAtByte < m_offset + count) {
+      // A disk that fills up mid-write: what fits goes out, then the write fails.
+      const size_t fits = static_cast<size_t>(*faults.failWriteAtByte - m_offset);
+      if (fits > 0) PassOn(buffer, fits);
+      counts.injected.push_back("byte " + std::to_string(*faults.failWriteAtByte));
+      ThrowInjected(jww::CFileException::diskFull, ENOSPC, GetFilePath(),
+                    "no space at byte " + std::to_string(*faults.failWriteAtByte));
+    }
+    PassOn(buffer, count);
+  }
+
+  uint64_t GetLength() const override { return m_inner->GetLength(); }
+  void Close() override { m_inner->Close(); }
+  const std::string& GetFilePath() const override { return m_inner->GetFilePath(); }
+
+  void Commit() override {
+    Counts& counts = m_owner.m_counts;
+    if (m_owner.faults.failCommit == CommitStep::flush) {
+      counts.injected.push_back("flush");
+      ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(), "flush to disk");
+    }
+    if (m_owner.faults.failCommit == CommitStep::rename) {
+      counts.injected.push_back("rename");
+      ThrowInjected(jww::CFileException::accessDenied, EACCES, GetFilePath(),
+                    "rename over the target");
+    }
+    m_inner->Commit();
+    ++counts.commits;
+  }
+
+ private:
+  void PassOn(const void* buffer, size_t count) {
+    m_inner->Write(buffer, count);
+    m_offset += count;
+    m_owner.m_counts.bytesWritten += count;
+  }
+
+  std::unique_ptr<jww::ReplacementFile> m_inner;
+  FaultyFileServices& m_owner;
+  uint64_t m_offset = 0;
+};
+
+FaultyFileServices::FaultyFileServices(jww::FileServices& inner) : m_inner(inner) {}
+
+std::unique_ptr<jww::CFile> FaultyFileServices::OpenForReading(const std::string& path) {
+  if (faults.failOpenForReading) {
+    m_counts.injected.push_back("open " + path);
+    ThrowInjected(jww::CFileException::sharingViolation, EBUSY, path, "open for reading");
+  }
+  auto file = m_inner.OpenForReading(path);
+  ++m_counts.opensForReading;
+  return std::make_unique<FaultyReader>(std::move(file), *this);
+}
+
+std::unique_ptr<jww::ReplacementFile> FaultyFileServices::CreateReplacement(
+    const std::string& path) {
+  if (faults.failCreateReplacement) {
+    m_counts.injected.push_back("create " + path);
+    ThrowInjected(jww::CFileException::accessDenied, EACCES, path, "create replacement");
+  }
+  return std::make_unique<FaultyReplacement>(m_inner.CreateReplacement(path), *this);
+}
+
+bool FaultyFileServices::CreateDirectory(const std::string& path) {
+  ++m_counts.createDirectoryCalls;
+  if (faults.failCreateDirectory) {
+    m_counts.injected.push_back("mkdir " + path);
+    return false;
+  }
+  return m_inner.CreateDirectory(path);
+}
+
+bool FaultyFileServices::CopyFile(const std::string& from, const std::string& to) {
+  ++m_counts.copyFileCalls;
+  if (faults.failCopyFile) {
+    m_counts.injected.push_back("copy " + from);
+    return false;
+  }
+  return m_inner.CopyFile(from, to);
+}
+
+bool FaultyFileServices::IsDirectory(const std::string& path) { return m_inner.IsDirectory(path); }
+
+}  // namespace tav1::test
