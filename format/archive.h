@@ -41,17 +41,27 @@ class CArchive {
   bool IsStoring() const { return m_mode == store; }
   const std::string& GetFilePath() const { return m_file.GetFilePath(); }
   // Bytes read or written so far: the file offset of the next item.
-  uint64_t GetPosition() const { return m_bufferStartOffset + static_cast<uint64_t>(m_cursor - m_buffer.data()); }
+  uint64_t GetPosition() const {
+    return m_bufferStartOffset + static_cast<uint64_t>(m_cursor - m_buffer.data());
+  }
 
   // Storing: writes the buffered bytes to the file. Loading: nothing to do.
   void Close();
 
   // Scalars, little-endian at their natural width.
-  void WriteByte(uint8_t value) { WriteScalar<1>([value](char* p) { *p = static_cast<char>(value); }); }
-  void WriteWord(uint16_t value) { WriteScalar<2>([value](char* p) { coding::EncodeFixed16(p, value); }); }
-  void WriteDWord(uint32_t value) { WriteScalar<4>([value](char* p) { coding::EncodeFixed32(p, value); }); }
+  void WriteByte(uint8_t value) {
+    WriteScalar<1>([value](char* p) { *p = static_cast<char>(value); });
+  }
+  void WriteWord(uint16_t value) {
+    WriteScalar<2>([value](char* p) { coding::EncodeFixed16(p, value); });
+  }
+  void WriteDWord(uint32_t value) {
+    WriteScalar<4>([value](char* p) { coding::EncodeFixed32(p, value); });
+  }
   void WriteLong(int32_t value) { WriteDWord(static_cast<uint32_t>(value)); }
-  void WriteDouble(double value) { WriteScalar<8>([value](char* p) { coding::EncodeDouble(p, value); }); }
+  void WriteDouble(double value) {
+    WriteScalar<8>([value](char* p) { coding::EncodeDouble(p, value); });
+  }
   void WriteTime(uint32_t secondsSince1970) { WriteDWord(secondsSince1970); }
 
   uint8_t ReadByte() { return static_cast<uint8_t>(*ReadScalar<1>()); }
@@ -67,7 +77,9 @@ class CArchive {
   void Transfer(uint16_t& value) { IsLoading() ? void(value = ReadWord()) : WriteWord(value); }
   void Transfer(uint32_t& value) { IsLoading() ? void(value = ReadDWord()) : WriteDWord(value); }
   void Transfer(double& value) { IsLoading() ? void(value = ReadDouble()) : WriteDouble(value); }
-  void Transfer(std::string& value) { IsLoading() ? void(value = ReadString()) : WriteString(value); }
+  void Transfer(std::string& value) {
+    IsLoading() ? void(value = ReadString()) : WriteString(value);
+  }
 
   // Strings: the shortest length prefix, then the bytes. Reading also accepts the 16-bit
   // marker FF FE FF and converts such text to Shift_JIS.
@@ -102,31 +114,45 @@ class CArchive {
   uint64_t GetRemainingBytes() const;
 
  private:
+  friend struct ArchiveTestAccess;  // lets tests start the numbering near its limit
+
+  // The fast paths only copy within the buffer. A loading archive's write end and a storing
+  // archive's read end sit at the buffer's start, so a call in the wrong direction always
+  // falls through to the slow path, which refuses it.
   template <size_t N, typename Encode>
   void WriteScalar(Encode encode) {
-    if (static_cast<size_t>(m_bufferEnd - m_cursor) < N) FlushBuffer();
+    if (m_writeEnd - m_cursor < static_cast<std::ptrdiff_t>(N)) FlushBuffer();
     encode(m_cursor);
     m_cursor += N;
   }
 
   template <size_t N>
   const char* ReadScalar() {
-    if (static_cast<size_t>(m_bufferEnd - m_cursor) < N) FillBuffer(N);
+    if (m_readEnd - m_cursor < static_cast<std::ptrdiff_t>(N)) FillBuffer(N);
     const char* item = m_cursor;
     m_cursor += N;
     return item;
   }
 
+  // Storing: writes the buffered bytes to the file and empties the buffer.
   void FlushBuffer();
-  // Makes at least `needed` bytes available at m_cursor or raises the end-of-file failure.
+  // Loading: makes at least `needed` bytes available at m_cursor or raises the end-of-file
+  // failure at the current position.
   void FillBuffer(size_t needed);
-  [[noreturn]] void ThrowEndOfFile(uint64_t itemOffset) const;
+  size_t BufferedForReading() const { return static_cast<size_t>(m_readEnd - m_cursor); }
+
+  [[noreturn]] void ThrowEndOfFile(uint64_t itemOffset, std::string_view what) const;
   [[noreturn]] void Throw(CArchiveException::Cause cause, uint64_t itemOffset,
-                          std::string message) const;
+                          std::string_view what) const;
 
   uint32_t TakeNextNumber(uint64_t itemOffset);
-  void WriteClass(const CRuntimeClass& cls);
-  void WriteTagWithNumber(uint16_t shortBase, uint32_t number);
+  void WriteClass(const CRuntimeClass& cls, uint64_t itemOffset);
+  // A number in its tag form: the short WORD (shortFlag OR number) below 0x7FFF, else the
+  // WORD 0x7FFF and the DWORD (longFlag OR number).
+  void WriteNumberTag(uint32_t number, uint16_t shortFlag, uint32_t longFlag);
+  const CRuntimeClass& ReadNewClass(uint64_t itemOffset, uint32_t& schemaInFile);
+  std::string ReadMarkedString(uint64_t itemOffset);
+  std::string ReadStringBytes(uint64_t length, uint64_t itemOffset);
 
   // Loading side: what each number stands for.
   struct LoadedEntry {
@@ -140,10 +166,10 @@ class CArchive {
   const ClassRegistry& m_registry;
   std::vector<char> m_buffer;
   char* m_cursor;
-  char* m_bufferEnd;
+  char* m_readEnd;   // loading: end of the bytes read into the buffer; storing: buffer start
+  char* m_writeEnd;  // storing: end of the buffer; loading: buffer start
   uint64_t m_bufferStartOffset = 0;  // file offset of m_buffer[0]
   uint64_t m_fileLength = 0;         // loading only
-  bool m_fileExhausted = false;      // loading: the file delivered fewer bytes than asked
 
   uint32_t m_nextNumber = 1;
   std::unordered_map<const void*, uint32_t> m_storedNumbers;  // class record or object -> number

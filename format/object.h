@@ -24,7 +24,9 @@ struct CRuntimeClass {
   bool IsVersionable() const { return (m_wSchema & kVersionableSchema) != 0; }
   uint32_t SchemaNumber() const { return m_wSchema & ~kVersionableSchema; }
   bool IsSerializable() const { return m_wSchema != kNoSchema; }
-  std::unique_ptr<CObject> CreateObject() const;  // raises CMemoryException on failure
+  // A new empty object; null for a class without a factory. Raises CMemoryException when
+  // memory runs out.
+  std::unique_ptr<CObject> CreateObject() const;
 };
 
 class CObject {

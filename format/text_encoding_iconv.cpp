@@ -1,0 +1,140 @@
+// The conversions into Shift_JIS through iconv's "CP932". Anything iconv refuses (a character
+// CP932 lacks, or input that is not valid UTF-16 or UTF-8) becomes one '?' per character.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format/text_encoding.h"
+
+namespace jww {
+namespace {
+
+constexpr char kTargetCode[] = "CP932";
+
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// How many input bytes make up the character at `input` that iconv refused, so that it is
+// replaced by a single '?'.
+using RefusedLength = size_t (*)(const char* input, size_t available);
+
+size_t RefusedUtf16Length(const char* input, size_t available) {
+  if (available >= 4) {
+    const auto* p = reinterpret_cast<const unsigned char*>(input);
+    const unsigned first = p[0] | (p[1] << 8);
+    const unsigned second = p[2] | (p[3] << 8);
+    if (first >= 0xD800 && first < 0xDC00 && second >= 0xDC00 && second < 0xE000) return 4;
+  }
+  return available < 2 ? available : 2;
+}
+
+// One well-formed UTF-8 sequence counts as one character; a malformed byte counts alone.
+size_t RefusedUtf8Length(const char* input, size_t available) {
+  const auto* p = reinterpret_cast<const unsigned char*>(input);
+  size_t length;
+  unsigned lowestSecond = 0x80;
+  unsigned highestSecond = 0xBF;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+    length = 2;
+  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+    length = 3;
+    if (p[0] == 0xE0) lowestSecond = 0xA0;
+    if (p[0] == 0xED) highestSecond = 0x9F;
+  } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+    length = 4;
+    if (p[0] == 0xF0) lowestSecond = 0x90;
+    if (p[0] == 0xF4) highestSecond = 0x8F;
+  } else {
+    return 1;
+  }
+  if (available < length) return 1;
+  if (p[1] < lowestSecond || p[1] > highestSecond) return 1;
+  for (size_t i = 2; i < length; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) return 1;
+  }
+  return length;
+}
+
+class Converter {
+ public:
+  explicit Converter(const char* fromCode) : m_handle(iconv_open(kTargetCode, fromCode)) {}
+  ~Converter() {
+    if (IsOpen()) iconv_close(m_handle);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool IsOpen() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+
+  std::string Convert(std::string_view input, RefusedLength refusedLength) {
+    std::string output;
+    std::vector<char> chunk(input.size() * 2 + 16);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    while (inLeft > 0) {
+      char* out = chunk.data();
+      size_t outLeft = chunk.size();
+      const size_t result = iconv(m_handle, &in, &inLeft, &out, &outLeft);
+      const int error = errno;
+      output.append(chunk.data(), chunk.size() - outLeft);
+      if (result != static_cast<size_t>(-1)) break;
+      if (error == E2BIG) continue;
+      // EILSEQ or EINVAL: skip the refused character and go on from a clean state.
+      output += '?';
+      const size_t skip = refusedLength(in, inLeft);
+      in += skip;
+      inLeft -= skip;
+      iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
+    }
+    return output;
+  }
+
+ private:
+  iconv_t m_handle;
+};
+
+}  // namespace
+
+std::string MultiByteFromUtf16(std::u16string_view text) {
+  const size_t zero = text.find(u'\0');
+  if (zero != std::u16string_view::npos) text = text.substr(0, zero);
+
+  std::string littleEndian;
+  littleEndian.reserve(text.size() * 2);
+  bool ascii = true;
+  for (const char16_t unit : text) {
+    littleEndian += static_cast<char>(unit & 0xFF);
+    littleEndian += static_cast<char>(unit >> 8);
+    ascii = ascii && unit < 0x80;
+  }
+  if (ascii) return std::string(text.begin(), text.end());
+
+  Converter converter("UTF-16LE");
+  if (!converter.IsOpen()) {
+    // Without a converter only ASCII can be carried over.
+    std::string fallback;
+    for (const char16_t unit : text) fallback += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return fallback;
+  }
+  return converter.Convert(littleEndian, RefusedUtf16Length);
+}
+
+std::string MultiByteFromNative(std::string_view nativeText) {
+  if (IsAscii(nativeText)) return std::string(nativeText);
+  Converter converter("UTF-8");
+  if (!converter.IsOpen()) {
+    std::string fallback;
+    for (const char c : nativeText) fallback += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return fallback;
+  }
+  return converter.Convert(nativeText, RefusedUtf8Length);
+}
+
+}  // namespace jww
