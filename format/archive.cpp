@@ -94,7 +94,8 @@ void CArchive::FlushBuffer() {
 }
 
 void CArchive::FillBuffer(size_t needed) {
-  if (!IsLoading()) Throw(CArchiveException::writeOnly, GetPosition(), "read from a storing archive");
+  if (!IsLoading())
+    Throw(CArchiveException::writeOnly, GetPosition(), "read from a storing archive");
   const uint64_t itemOffset = GetPosition();
   char* const start = m_buffer.data();
   size_t available = BufferedForReading();
@@ -129,7 +130,8 @@ void CArchive::Write(const void* data, size_t count) {
 }
 
 size_t CArchive::Read(void* data, size_t count) {
-  if (!IsLoading()) Throw(CArchiveException::writeOnly, GetPosition(), "read from a storing archive");
+  if (!IsLoading())
+    Throw(CArchiveException::writeOnly, GetPosition(), "read from a storing archive");
   char* target = static_cast<char*>(data);
   size_t done = std::min(count, BufferedForReading());
   if (done > 0) std::memcpy(target, m_cursor, done);
@@ -209,8 +211,8 @@ std::string CArchive::ReadStringBytes(uint64_t length, uint64_t itemOffset) {
       return text;
     }
     if (length > GetRemainingBytes()) {
-      ThrowEndOfFile(itemOffset,
-                     "string of " + std::to_string(length) + " bytes runs past the end of the file");
+      ThrowEndOfFile(itemOffset, "string of " + std::to_string(length) +
+                                     " bytes runs past the end of the file");
     }
     std::string text(static_cast<size_t>(length), '\0');
     if (Read(text.data(), text.size()) < text.size()) {
@@ -250,8 +252,8 @@ std::string CArchive::ReadMarkedString(uint64_t itemOffset) {
     }
     return MultiByteFromUtf16(text);
   } catch (const std::bad_alloc&) {
-    throw CMemoryException(AtByte(
-        "no memory for a string of " + std::to_string(units) + " 16-bit units", itemOffset));
+    throw CMemoryException(
+        AtByte("no memory for a string of " + std::to_string(units) + " 16-bit units", itemOffset));
   }
 }
 
@@ -274,8 +276,8 @@ size_t CArchive::ReadCount(size_t minBytesPerElement) {
   uint64_t count = ReadWord();
   if (count == kLongCountWord) count = ReadDWord();
   if (minBytesPerElement > 0 && count > GetRemainingBytes() / minBytesPerElement) {
-    ThrowEndOfFile(itemOffset, "count of " + std::to_string(count) +
-                                   " elements runs past the end of the file");
+    ThrowEndOfFile(itemOffset,
+                   "count of " + std::to_string(count) + " elements runs past the end of the file");
   }
   return static_cast<size_t>(count);
 }
@@ -400,8 +402,7 @@ CArchive::ReadResult CArchive::ReadObject() {
     const LoadedEntry& classEntry = m_loadedEntries[classNumber];
     if (classEntry.cls == nullptr) {
       Throw(CArchiveException::badIndex, itemOffset,
-            "number " + std::to_string(classNumber) +
-                " names an object where a class is expected");
+            "number " + std::to_string(classNumber) + " names an object where a class is expected");
     }
     cls = classEntry.cls;
     schema = classEntry.schema;
@@ -450,8 +451,8 @@ const CRuntimeClass& CArchive::ReadNewClass(uint64_t itemOffset, uint32_t& schem
   if (schema != schemaInFile) {
     if (!cls->IsVersionable()) {
       Throw(CArchiveException::badSchema, itemOffset,
-            "class " + QuoteName(name) + " with schema " + std::to_string(schema) +
-                " instead of " + std::to_string(schemaInFile));
+            "class " + QuoteName(name) + " with schema " + std::to_string(schema) + " instead of " +
+                std::to_string(schemaInFile));
     }
     schemaInFile = schema;
   }

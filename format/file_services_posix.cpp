@@ -66,8 +66,8 @@ CFileException::Cause CauseFromErrno(int error) {
 }
 
 [[noreturn]] void ThrowWriteError(int error, const std::string& path, uint64_t offset) {
-  const auto cause = error == ENOSPC || error == EDQUOT ? CFileException::diskFull
-                                                        : CFileException::hardIO;
+  const auto cause =
+      error == ENOSPC || error == EDQUOT ? CFileException::diskFull : CFileException::hardIO;
   ThrowFileError(cause, error, path, "write failed at byte " + std::to_string(offset));
 }
 
@@ -242,8 +242,7 @@ class PosixReplacementFile final : public ReplacementFile {
   void Commit() override {
     if (m_committed) return;
     if (!m_fd.IsOpen()) {
-      ThrowFileError(CFileException::genericException, EBADF, m_path,
-                     "replacement already failed");
+      ThrowFileError(CFileException::genericException, EBADF, m_path, "replacement already failed");
     }
     if (::fsync(m_fd.Get()) != 0) ThrowWriteError(errno, m_path, m_written);
 
@@ -317,8 +316,8 @@ class PosixFileServices final : public FileServices {
     if (!copy.IsOpen()) return false;
     const bool copied = CopyContents(source.Get(), copy.Get()) &&
                         ::fchmod(copy.Get(), status.st_mode & kPermissionBits) == 0 &&
-                        SetTimes(copy.Get(), status) && ::fsync(copy.Get()) == 0 &&
-                        copy.Close() && ::rename(tempPath.c_str(), to.c_str()) == 0;
+                        SetTimes(copy.Get(), status) && ::fsync(copy.Get()) == 0 && copy.Close() &&
+                        ::rename(tempPath.c_str(), to.c_str()) == 0;
     if (!copied) {
       copy.Reset();
       ::unlink(tempPath.c_str());
