@@ -1,0 +1,161 @@
+// The batch commands on a folder of many drawings (3,000 of about 300 KB by default;
+// TAV1_BENCH_FILES and TAV1_BENCH_FILE_KB shrink them): adding them all timed next to reading
+// them, and "実　行" on all of them timed next to copying each twice (the backup and the
+// rewrite) with the same durability.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "format/file_services.h"
+#include "memo/memo_commands.h"
+#include "memo/memo_entry.h"
+#include "memo/tav1_doc.h"
+#include "memo/window_services.h"
+
+namespace tav1::bench {
+namespace {
+
+// A window that nobody looks at: it counts the messages, which a clean run never shows.
+class QuietWindow : public WindowServices {
+ public:
+  void ShowMessage(const std::string& text) override {
+    ++messages;
+    lastMessage = text;
+  }
+  std::vector<std::string> ChooseFiles(const std::string&) override { return {}; }
+  int SelectedGridRow() const override { return -1; }
+  void SelectGridRow(int) override {}
+  std::string StartNumberText() const override { return "1"; }
+  void SetScrollPosition(int) override {}
+  void Refresh() override {}
+
+  int messages = 0;
+  std::string lastMessage;
+};
+
+class DrawingFolder {
+ public:
+  DrawingFolder() : m_scratch("tav1-bench-batch") {
+    const uint64_t count = EnvNumber("TAV1_BENCH_FILES", 3000);
+    const uint64_t kilobytes = EnvNumber("TAV1_BENCH_FILE_KB", 300);
+    folder = m_scratch.Path() + "drawings/";
+    plainBackupFolder = m_scratch.Path() + "plain-backup/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(plainBackupFolder);
+
+    // A few distinct drawings over the version bands, copied round the folder: the files
+    // differ in what matters for the timing (versions, entity mixes) without 3,000 runs of
+    // the generator.
+    const char* versions[] = {"230", "300", "351", "420", "600", "600", "420", "351"};
+    std::vector<std::string> variants;
+    for (size_t v = 0; v < std::size(versions); ++v) {
+      const std::string variant = m_scratch.Path() + "variant" + std::to_string(v) + ".jww";
+      RunJwwgen({"--version", versions[v], "--entities", "200", "--blocks", "4", "--memo",
+                 "bench\r\nline 2\r\nline 3", "--seed", std::to_string(100 + v),
+                 "--target-bytes", std::to_string(kilobytes << 10), variant});
+      variants.push_back(variant);
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "drawing%05llu.jww", static_cast<unsigned long long>(i));
+      const std::string path = folder + name;
+      std::filesystem::copy_file(variants[i % variants.size()], path);
+      paths.push_back(path);
+      bytes += FileSize(path);
+    }
+  }
+
+  std::string folder;
+  std::string plainBackupFolder;
+  std::vector<std::string> paths;
+  uint64_t bytes = 0;
+
+ private:
+  ScratchFolder m_scratch;
+};
+
+DrawingFolder& Folder() {
+  static DrawingFolder folder;
+  return folder;
+}
+
+void ReportFiles(benchmark::State& state, const DrawingFolder& drawings) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * drawings.bytes));
+  state.counters["files"] = static_cast<double>(drawings.paths.size());
+}
+
+void BM_BatchPlainRead(benchmark::State& state) {
+  DrawingFolder& drawings = Folder();
+  for (auto _ : state) {
+    for (const std::string& path : drawings.paths) benchmark::DoNotOptimize(ReadWholeFile(path));
+  }
+  ReportFiles(state, drawings);
+}
+
+void BM_BatchAddFiles(benchmark::State& state) {
+  DrawingFolder& drawings = Folder();
+  for (auto _ : state) {
+    QuietWindow window;
+    CTav1Doc doc(jww::FileServices::Native(), window);
+    MemoCommands commands(doc, window);
+    commands.AddPaths(drawings.paths);
+    if (doc.entries.size() != drawings.paths.size() || window.messages != 0) {
+      state.SkipWithError("not every drawing was added");
+    }
+  }
+  ReportFiles(state, drawings);
+}
+
+// The plain equivalent of "実　行": each file copied into a backup folder, then read and
+// written over itself through a temporary file, every write flushed to disk.
+void BM_BatchPlainCopyTwice(benchmark::State& state) {
+  DrawingFolder& drawings = Folder();
+  for (auto _ : state) {
+    for (const std::string& path : drawings.paths) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      CopyDurably(path, drawings.plainBackupFolder + name);
+      WriteDurably(path, ReadWholeFile(path));
+    }
+  }
+  ReportFiles(state, drawings);
+}
+
+void BM_BatchExecute(benchmark::State& state) {
+  DrawingFolder& drawings = Folder();
+  QuietWindow window;
+  CTav1Doc doc(jww::FileServices::Native(), window);
+  MemoCommands commands(doc, window);
+  commands.AddPaths(drawings.paths);
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new first line of the same length each run, so the files keep their size.
+    char line1[16];
+    std::snprintf(line1, sizeof line1, "run %06d", run++ % 1000000);
+    for (MemoEntry& row : doc.entries) {
+      row.line1 = line1;
+      row.mark1 = kMarkChanged;
+    }
+    state.ResumeTiming();
+    commands.OnExecute();
+  }
+  for (const MemoEntry& row : doc.entries) {
+    if (row.mark1 != kMarkDone) state.SkipWithError("a row was not written");
+  }
+  if (window.messages != 0) state.SkipWithError(("message: " + window.lastMessage).c_str());
+  ReportFiles(state, drawings);
+}
+
+BENCHMARK(BM_BatchPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchAddFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchPlainCopyTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchExecute)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tav1::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,156 @@
+#include "bench/bench_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace tav1::bench {
+
+namespace {
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "bench: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(2);
+}
+
+void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Die("write " + path);
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+// A rename becomes durable once its folder is flushed, as the native services do it.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Die("open folder of " + path);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes `size` bytes to a temporary file beside `path`, flushes it and renames it over
+// `path`, then flushes the folder.
+void ReplaceDurably(const std::string& path, const char* data, size_t size) {
+  const std::string temporary = path + ".bench-tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Die("create " + temporary);
+  WriteAll(fd, data, size, temporary);
+  if (::fsync(fd) != 0) Die("fsync " + temporary);
+  if (::close(fd) != 0) Die("close " + temporary);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) Die("rename " + temporary);
+  SyncFolderOf(path);
+}
+
+uint64_t StatusField(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0) {
+      return std::strtoull(line.c_str() + length, nullptr, 10) * 1024;  // the value is in kB
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) Die("mkdtemp " + pattern);
+  m_path = pattern + "/";
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (std::getenv("TAV1_BENCH_KEEP")) {
+    std::fprintf(stderr, "bench: kept %s\n", m_path.c_str());
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  const uint64_t value = std::strtoull(text, nullptr, 10);
+  return value > 0 ? value : fallback;
+}
+
+void RunJwwgen(const std::vector<std::string>& arguments) {
+  std::string program;
+  if (const char* given = std::getenv("TAV1_JWWGEN")) {
+    program = given;
+  } else {
+    program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "jwwgen").string();
+  }
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) Die("fork");
+  if (child == 0) {
+    ::execv(program.c_str(), argv.data());
+    std::fprintf(stderr, "bench: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) < 0) Die("waitpid");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench: %s failed (status %d)\n", program.c_str(), status);
+    std::exit(2);
+  }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Die("open " + path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Die("fstat " + path);
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Die("read " + path);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  ::close(fd);
+  return bytes;
+}
+
+uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
+
+void WriteDurably(const std::string& path, const std::string& bytes) {
+  ReplaceDurably(path, bytes.data(), bytes.size());
+}
+
+void CopyDurably(const std::string& from, const std::string& to) {
+  const std::string bytes = ReadWholeFile(from);
+  ReplaceDurably(to, bytes.data(), bytes.size());
+}
+
+uint64_t PeakResidentBytes() { return StatusField("VmHWM:"); }
+uint64_t ResidentBytes() { return StatusField("VmRSS:"); }
+
+}  // namespace tav1::bench
