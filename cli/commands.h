@@ -1,0 +1,40 @@
+// The three subcommands of jwwmemo, each run over the FILE arguments in order, and the exit
+// codes they share. main.cpp parses the arguments into these options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jwwmemo {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFileFailed = 1;  // some file could not be read, reproduced or written
+inline constexpr int kExitUsage = 2;       // bad arguments; no file was touched
+
+struct ShowOptions {
+  std::vector<std::string> files;
+  bool json = false;
+};
+
+struct CheckOptions {
+  std::vector<std::string> files;
+  bool json = false;
+};
+
+struct SetOptions {
+  std::vector<std::string> files;
+  std::optional<std::string> line1;  // UTF-8, as given on the command line
+  std::optional<std::string> line2;
+  std::optional<int32_t> start;
+  bool backup = true;
+  bool dryRun = false;
+  bool json = false;
+};
+
+int RunShow(const ShowOptions& options);
+int RunCheck(const CheckOptions& options);
+int RunSet(const SetOptions& options);
+
+}  // namespace jwwmemo

@@ -1,0 +1,11 @@
+// The one line on stderr for a file that could not be read or written:
+// "PATH: what failed at byte N", so that each failure names its file.
+#pragma once
+
+#include <string>
+
+namespace jwwmemo {
+
+void ReportFileFailure(const std::string& path, const std::string& message);
+
+}  // namespace jwwmemo
