@@ -1,0 +1,146 @@
+// Adding files: the natural order, the folder and duplicate rules, and the rejection of
+// files that do not read as drawings, on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "memo/memo_messages.h"
+#include "memo/path_split.h"
+#include "tests/memo/memo_files_fixture.h"
+
+namespace tav1::test {
+namespace {
+
+const std::string kUnchanged(kMarkUnchanged);
+
+std::string NotReadable(const std::string& sjisName) {
+  return sjisName + std::string(kMsgSuffixNotReadable);
+}
+
+TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
+  const std::string zu = "\xE5\x9B\xB3";  // 図 in the native (UTF-8) file name
+  const std::string memo10 = "\x90\x7D\x96\xCA" "10\r\nsecond\r\nthird";  // 図面10 ...
+  MakeDrawing(zu + "10.jww", memo10);
+  MakeDrawing(zu + "2.jww", "");
+  MakeDrawing(zu + "1.jww", "only one line");
+  MakeDrawing("b.jww", "\r\nY");
+
+  Choose({zu + "10.jww", zu + "2.jww", "b.jww", zu + "1.jww"});
+
+  ASSERT_EQ(FileNames(), (std::vector<std::string>{"b.jww", zu + "1.jww", zu + "2.jww",
+                                                   zu + "10.jww"}));
+  const struct {
+    std::string memo;
+    std::string line1;
+    std::string line2;
+  } expected[] = {{"\r\nY", "", "Y"},
+                  {"only one line", "only one line", ""},
+                  {"", "", ""},
+                  {memo10, "\x90\x7D\x96\xCA" "10", "second"}};
+  for (size_t i = 0; i < doc.entries.size(); ++i) {
+    const MemoEntry& row = doc.entries[i];
+    SCOPED_TRACE(row.fileName);
+    EXPECT_EQ(row.memo, expected[i].memo);
+    EXPECT_EQ(row.line1, expected[i].line1);
+    EXPECT_EQ(row.line2, expected[i].line2);
+    EXPECT_EQ(row.mark1, kUnchanged);
+    EXPECT_EQ(row.mark2, kUnchanged);
+    EXPECT_EQ(row.folder, dir.Folder());
+    EXPECT_EQ(row.path, dir.Folder() + row.fileName);
+  }
+  EXPECT_TRUE(doc.pending.empty());
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.chooserFolders, std::vector<std::string>{""});
+  EXPECT_EQ(window.refreshCount, 1);
+  EXPECT_EQ(commands.selectedFolder, dir.Folder());
+  // Progress is reported before each file, in the order the files are taken.
+  std::vector<std::string> taken;
+  for (const MemoEntry& row : doc.entries) taken.push_back(row.path);
+  EXPECT_EQ(window.progressPaths, taken);
+
+  // The next chooser opens in the table's folder.
+  commands.OnAddFiles();
+  EXPECT_EQ(window.chooserFolders.back(), dir.Folder());
+}
+
+TEST_F(MemoFilesTest, CancelledChooserAddsNothingButRefreshes) {
+  MakeDrawing("a.jww", "m");
+  Choose({"a.jww"});
+  commands.OnAddFiles();  // no answer scripted: cancelled
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"a.jww"});
+  EXPECT_EQ(window.refreshCount, 2);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(MemoFilesTest, FilesOfAnotherFolderAreRefusedOnce) {
+  std::filesystem::create_directory(dir.PathOf("plans"));
+  std::filesystem::create_directory(dir.PathOf("Plans"));  // differs only in case
+  MakeDrawing("plans/a.jww", "m");
+  MakeDrawing("plans/b.jww", "m");
+  MakeDrawing("Plans/c.jww", "m");
+  MakeDrawing("Plans/d.jww", "m");
+  Choose({"plans/a.jww"});
+  ASSERT_EQ(FileNames(), std::vector<std::string>{"a.jww"});
+
+  Choose({"Plans/c.jww", "Plans/d.jww"});
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"a.jww"});
+  EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgOtherFolder)});
+  EXPECT_TRUE(doc.pending.empty());
+  EXPECT_EQ(window.refreshCount, 2);
+
+  // Dropped files of two folders on an empty table: the first folder taken decides.
+  commands.OnClearAll();
+  window.messages.clear();
+  commands.AddPaths({dir.PathOf("Plans/c.jww"), dir.PathOf("plans/b.jww")});
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"b.jww"});
+  EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgOtherFolder)});
+}
+
+TEST_F(MemoFilesTest, FileNamesAlreadyInTheTableAreSkippedSilently) {
+  MakeDrawing("a.jww", "first");
+  MakeDrawing("A.jww", "upper");
+  MakeDrawing("c.jww", "c");
+  Choose({"a.jww"});
+  doc.entries[0].line1 = "edited";  // the row in the table must stay as it is
+
+  Choose({"c.jww", "a.jww", "A.jww"});
+
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "A.jww", "c.jww"}));
+  EXPECT_EQ(doc.entries[0].line1, "edited");
+  EXPECT_EQ(doc.entries[1].line1, "upper");
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(MemoFilesTest, FilesThatDoNotReadAreReportedAndLeftOut) {
+  MakeDrawing("a.jww", "a");
+  MakeDrawing("c.jww", "c");
+  const std::string whole = GenerateDrawingBytes(DrawingRecipe{});
+  TempDir::WriteBytes(dir.PathOf("\xE5\xA3\x8A\xE3\x82\x8C.jww"),  // 壊れ.jww, cut short
+                      whole.substr(0, whole.size() / 2));
+  TempDir::WriteBytes(dir.PathOf("b.jww"), "not a drawing");
+  TempDir::WriteBytes(dir.PathOf("e.jww"), "");
+
+  Choose({"a.jww", "b.jww", "c.jww", "missing.jww", "e.jww", "\xE5\xA3\x8A\xE3\x82\x8C.jww"});
+
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "c.jww"}));
+  EXPECT_EQ(window.messages,
+            (std::vector<std::string>{NotReadable("b.jww"), NotReadable("e.jww"),
+                                      NotReadable("missing.jww"),
+                                      NotReadable("\x89\xF3\x82\xEA.jww")}));  // 壊れ.jww
+  EXPECT_TRUE(doc.pending.empty());
+  EXPECT_EQ(window.refreshCount, 1);
+}
+
+TEST_F(MemoFilesTest, StoppingTheAddKeepsTheFilesAlreadyTaken) {
+  for (const char* name : {"a.jww", "b.jww", "c.jww", "d.jww"}) MakeDrawing(name, name);
+  window.stopAtProgress = 2;
+  Choose({"d.jww", "c.jww", "b.jww", "a.jww"});
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "b.jww"}));
+  EXPECT_TRUE(doc.pending.empty());
+  EXPECT_EQ(window.refreshCount, 1);
+}
+
+}  // namespace
+}  // namespace tav1::test

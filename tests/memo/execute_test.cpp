@@ -1,0 +1,251 @@
+// "実　行" end to end on real files: the rewritten drawings, the backup copies, the marks,
+// and what happens when the backup, the reload or the save fails.
+#include "memo/execute.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "memo/memo_messages.h"
+#include "tests/memo/memo_files_fixture.h"
+
+namespace tav1::test {
+namespace {
+
+const std::string kUnchanged(kMarkUnchanged);
+const std::string kChanged(kMarkChanged);
+const std::string kDone(kMarkDone);
+const std::string kFailed(kMarkFailed);
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string BackupFailed(const std::string& sjisName) {
+  return sjisName + std::string(kMsgSuffixBackupFailed);
+}
+
+TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {
+  EXPECT_EQ(BackupFolderFor("/work/"), "/work/Bak");
+  EXPECT_EQ(BackupFolderFor(""), "Bak");  // relative paths: next to the files
+}
+
+TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
+  const std::string longLine(300, 'L');      // two-byte length prefix
+  const std::string hugeLine(70000, 'H');    // four-byte length prefix
+  const std::string memoA = "A%%\r\nold2\r\n" + longLine;
+  const std::string memoB = "";
+  const std::string memoC = "c1\r\nc2\r\n" + hugeLine;
+  const std::string memoD = "d1\r\nd2";
+  for (const auto& [name, memo] : {std::pair{"a.jww", memoA}, std::pair{"b.jww", memoB},
+                                   std::pair{"c.jww", memoC}, std::pair{"d.jww", memoD}}) {
+    MakeDrawing(name, memo);
+  }
+  const std::string oldA = Bytes("a.jww"), oldB = Bytes("b.jww"), oldC = Bytes("c.jww"),
+                    oldD = Bytes("d.jww");
+  Choose({"a.jww", "b.jww", "c.jww", "d.jww"});
+  ASSERT_EQ(doc.entries.size(), 4u);
+
+  window.startText = "7";
+  commands.OnNumbering();                                 // a: line 1 "A7"
+  ASSERT_TRUE(commands.SetLineFromUser(1, 2, "\x90\x7D\x96\xCA"));  // b: line 2 図面
+  ASSERT_TRUE(commands.SetLineFromUser(2, 1, longLine));  // c: line 1
+  window.refreshCount = 0;
+
+  commands.OnExecute();
+
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.refreshCount, 1);
+  EXPECT_EQ(Bytes("a.jww"), WithMemo(oldA, memoA, "A7\r\nold2\r\n" + longLine));
+  EXPECT_EQ(Bytes("b.jww"), WithMemo(oldB, memoB, "\r\n\x90\x7D\x96\xCA"));
+  EXPECT_EQ(Bytes("c.jww"), WithMemo(oldC, memoC, longLine + "\r\nc2\r\n" + hugeLine));
+  EXPECT_EQ(Bytes("d.jww"), oldD);
+  EXPECT_EQ(Bytes("Bak/a.jww"), oldA);
+  EXPECT_EQ(Bytes("Bak/b.jww"), oldB);
+  EXPECT_EQ(Bytes("Bak/c.jww"), oldC);
+  EXPECT_FALSE(Exists(dir.PathOf("Bak/d.jww")));
+  const std::vector<std::pair<std::string, std::string>> marks = {
+      {kDone, kUnchanged}, {kUnchanged, kDone}, {kDone, kUnchanged}, {kUnchanged, kUnchanged}};
+  for (size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_EQ(doc.entries[i].mark1, marks[i].first) << i;
+    EXPECT_EQ(doc.entries[i].mark2, marks[i].second) << i;
+  }
+
+  // A second run finds no "■": nothing is copied or written.
+  const std::string writtenA = Bytes("a.jww");
+  files.ResetCounts();
+  commands.OnExecute();
+  EXPECT_EQ(files.counts().copyFileCalls, 0u);
+  EXPECT_EQ(files.counts().writeCalls, 0u);
+  EXPECT_EQ(Bytes("a.jww"), writtenA);
+  EXPECT_EQ(Bytes("Bak/a.jww"), oldA);
+
+  // Editing a done row again backs up what the first run wrote.
+  ASSERT_TRUE(commands.SetLineFromUser(0, 2, "new2"));
+  commands.OnExecute();
+  EXPECT_EQ(Bytes("Bak/a.jww"), writtenA);
+  EXPECT_EQ(Bytes("a.jww"), WithMemo(oldA, memoA, "A7\r\nnew2\r\n" + longLine));
+  EXPECT_EQ(doc.entries[0].mark1, kDone);
+  EXPECT_EQ(doc.entries[0].mark2, kDone);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(MemoFilesTest, ExecuteWithNothingChangedOnlyMakesTheBackupFolder) {
+  MakeDrawing("a.jww", "m");
+  Choose({"a.jww"});
+  const std::string old = Bytes("a.jww");
+  files.ResetCounts();
+  window.refreshCount = 0;
+  commands.OnExecute();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.PathOf("Bak")));
+  EXPECT_EQ(files.counts().copyFileCalls, 0u);
+  EXPECT_EQ(files.counts().writeCalls, 0u);
+  EXPECT_EQ(Bytes("a.jww"), old);
+  EXPECT_EQ(window.refreshCount, 1);
+}
+
+// Rows a (line 1 changed), b (line 2 changed) and c (unchanged) in the temporary folder.
+class ExecuteFailureTest : public MemoFilesTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.jww", "b.jww", "c.jww"}) {
+      MakeDrawing(name, std::string(name) + "\r\ntwo");
+      old.push_back(Bytes(name));
+    }
+    Choose({"a.jww", "b.jww", "c.jww"});
+    ASSERT_EQ(doc.entries.size(), 3u);
+    ASSERT_TRUE(commands.SetLineFromUser(0, 1, "A"));
+    ASSERT_TRUE(commands.SetLineFromUser(1, 2, "B"));
+    window.refreshCount = 0;
+    window.progressPaths.clear();
+  }
+  void ExpectMarks(const std::vector<std::pair<std::string, std::string>>& marks) {
+    for (size_t i = 0; i < marks.size(); ++i) {
+      EXPECT_EQ(doc.entries[i].mark1, marks[i].first) << "row " << i;
+      EXPECT_EQ(doc.entries[i].mark2, marks[i].second) << "row " << i;
+    }
+  }
+  std::vector<std::string> old;  // the bytes of a, b and c before
+};
+
+TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
+  const struct {
+    const char* name;
+    bool blockFolder;  // a file named Bak stands where the folder should be
+    bool failCopy;
+  } cases[] = {{"backup folder blocked", true, false}, {"copy fails", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.PathOf("Bak"));
+    if (c.blockFolder) TempDir::WriteBytes(dir.PathOf("Bak"), "in the way");
+    files.faults.failCopyFile = c.failCopy;
+    window.messages.clear();
+    window.refreshCount = 0;
+
+    commands.OnExecute();
+
+    EXPECT_EQ(window.messages, (std::vector<std::string>{BackupFailed("a.jww"),
+                                                          BackupFailed("b.jww")}));
+    for (size_t i = 0; i < old.size(); ++i) {
+      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
+    }
+    ExpectMarks({{kChanged, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
+    EXPECT_EQ(window.refreshCount, 1);
+  }
+  // Once the backup can be made, the same rows are written.
+  std::filesystem::remove_all(dir.PathOf("Bak"));
+  files.faults.failCopyFile = false;
+  window.messages.clear();
+  commands.OnExecute();
+  EXPECT_TRUE(window.messages.empty());
+  ExpectMarks({{kDone, kUnchanged}, {kUnchanged, kDone}, {kUnchanged, kUnchanged}});
+  EXPECT_EQ(Bytes("Bak/a.jww"), old[0]);
+  EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
+}
+
+TEST_F(ExecuteFailureTest, AFailedSaveKeepsTheFileAndTheMarks) {
+  const struct {
+    const char* name;
+    bool failCreate;
+    std::string message;
+  } cases[] = {{"replacement cannot be created", true, std::string(kMsgSaveOpenFailed)},
+               {"replacement cannot be committed", false, std::string(kMsgWriteFailed)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.faults = {};
+    files.faults.failCreateReplacement = c.failCreate;
+    if (!c.failCreate) files.faults.failCommit = FaultyFileServices::CommitStep::rename;
+    window.messages.clear();
+
+    commands.OnExecute();
+
+    EXPECT_EQ(window.messages, (std::vector<std::string>{c.message, c.message}));
+    for (size_t i = 0; i < old.size(); ++i) {
+      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
+    }
+    EXPECT_EQ(Bytes("Bak/a.jww"), old[0]);  // the backups were made before
+    EXPECT_EQ(Bytes("Bak/b.jww"), old[1]);
+    ExpectMarks({{kChanged, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
+  }
+}
+
+TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone) {
+  std::filesystem::remove(dir.PathOf("a.jww"));
+  const std::string damaged = old[1].substr(0, 100);
+  TempDir::WriteBytes(dir.PathOf("b.jww"), damaged);
+  ASSERT_TRUE(commands.SetLineFromUser(0, 2, "A2"));  // a: both lines changed
+
+  commands.OnExecute();
+
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_FALSE(Exists(dir.PathOf("a.jww")));  // nothing written in its place
+  EXPECT_FALSE(Exists(dir.PathOf("Bak/a.jww")));
+  EXPECT_EQ(Bytes("b.jww"), damaged);        // not rewritten
+  EXPECT_EQ(Bytes("Bak/b.jww"), damaged);    // the copy was made while it still existed
+  EXPECT_EQ(Bytes("c.jww"), old[2]);
+  ExpectMarks({{kFailed, kDone}, {kFailed, kDone}, {kUnchanged, kUnchanged}});
+
+  // The files come back; a row with "×" and a changed line 2 is written and keeps its "×".
+  TempDir::WriteBytes(dir.PathOf("a.jww"), old[0]);
+  TempDir::WriteBytes(dir.PathOf("b.jww"), old[1]);
+  ASSERT_TRUE(commands.SetLineFromUser(1, 2, "B again"));
+  commands.OnExecute();
+  EXPECT_EQ(Bytes("b.jww"), WithMemo(old[1], "b.jww\r\ntwo", "b.jww\r\nB again"));
+  EXPECT_EQ(Bytes("a.jww"), old[0]);  // no "■" left on row a
+  ExpectMarks({{kFailed, kDone}, {kFailed, kDone}, {kUnchanged, kUnchanged}});
+}
+
+TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
+  window.stopAtProgress = 1;
+  commands.OnExecute();
+  EXPECT_EQ(window.progressPaths, (std::vector<std::string>{dir.PathOf("a.jww"),
+                                                             dir.PathOf("b.jww")}));
+  EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
+  EXPECT_EQ(Bytes("b.jww"), old[1]);
+  EXPECT_FALSE(Exists(dir.PathOf("Bak/b.jww")));
+  ExpectMarks({{kDone, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
+  EXPECT_EQ(window.refreshCount, 1);
+}
+
+TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
+  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(dir.Folder())), ExecuteOutcome::unchanged);
+
+  // Without a backup folder the row is written and nothing is copied.
+  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt), ExecuteOutcome::written);
+  EXPECT_FALSE(Exists(dir.PathOf("Bak")));
+  EXPECT_EQ(files.counts().copyFileCalls, 0u);
+  EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
+
+  files.faults.failCopyFile = true;
+  EXPECT_EQ(ExecuteRow(doc, 1, BackupFolderFor(dir.Folder())), ExecuteOutcome::backupFailed);
+  files.faults.failCopyFile = false;
+  files.faults.failCreateReplacement = true;
+  EXPECT_EQ(ExecuteRow(doc, 1, BackupFolderFor(dir.Folder())), ExecuteOutcome::saveFailed);
+  files.faults.failCreateReplacement = false;
+  std::filesystem::remove(dir.PathOf("b.jww"));
+  EXPECT_EQ(ExecuteRow(doc, 1, BackupFolderFor(dir.Folder())), ExecuteOutcome::reloadFailed);
+  EXPECT_EQ(doc.LastError()->kind, jww::DrawingError::openFailed);
+}
+
+}  // namespace
+}  // namespace tav1::test
