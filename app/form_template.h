@@ -1,0 +1,69 @@
+// The layout of the memo form as data: every control of the form's dialog template with its
+// id, kind, text, position and size in dialog units and its styles, in template (and tab)
+// order, and the ids by which the form and the tests find the controls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tav1 {
+
+// Control ids. Each control's widget carries its id as its object name, in decimal (the file
+// list is "1000", the add button "1002", ...); static texts have no id and no object name.
+namespace control_id {
+inline constexpr int kFileList = 1000;
+inline constexpr int kAddFiles = 1002;
+inline constexpr int kScrollBar = 1003;
+inline constexpr int kLine1First = 1004;  // + grid row
+inline constexpr int kLine2First = 1014;  // + grid row
+inline constexpr int kDelete = 1024;
+inline constexpr int kClearAll = 1025;
+inline constexpr int kFolder = 1026;
+inline constexpr int kExecute = 1027;
+inline constexpr int kQuit = 1028;
+inline constexpr int kMoveUp = 1029;
+inline constexpr int kMoveDown = 1030;
+inline constexpr int kNumbering = 1031;
+inline constexpr int kMarksFirst = 1032;  // + grid row
+inline constexpr int kStartNumber = 1053;
+inline constexpr int kNone = -1;  // static texts
+
+// The row-number field of grid row `row`: 1042, then 1044 to 1052 (there is no 1043).
+constexpr int RowNumber(int row) { return row == 0 ? 1042 : 1043 + row; }
+}  // namespace control_id
+
+enum class ControlKind { listView, pushButton, scrollBar, edit, label };
+
+// Style bits of a control, as far as the window shows them.
+enum ControlStyle : unsigned {
+  kStyleNone = 0,
+  kNoBorder = 1u << 0,       // edit drawn without a frame
+  kReadOnly = 1u << 1,       // edit the user cannot change
+  kRightAligned = 1u << 2,   // text at the right edge
+  kCentred = 1u << 3,        // text in the middle
+  kBorder = 1u << 4,         // thin frame (bordered edit or static)
+  kSunkenEdge = 1u << 5,     // sunken static edge
+  kNoAutoScroll = 1u << 6,   // the edit holds only what fits its width
+  kTabStop = 1u << 7,        // reached by the Tab key
+};
+
+struct ControlTemplate {
+  int id;
+  ControlKind kind;
+  std::string text;  // Shift_JIS
+  int x, y, width, height;  // dialog units
+  unsigned styles;
+};
+
+// Width and height of the form, dialog units.
+inline constexpr int kFormWidth = 383;
+inline constexpr int kFormHeight = 235;
+// Grid rows of the form, and the distance between two line fields, dialog units.
+inline constexpr int kGridRowCount = 10;
+inline constexpr int kGridFirstRowY = 78;
+inline constexpr int kGridRowPitch = 12;
+
+// The controls of the form, in template order.
+const std::vector<ControlTemplate>& FormTemplate();
+
+}  // namespace tav1

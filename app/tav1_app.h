@@ -1,0 +1,46 @@
+// CTav1App: the application. Builds the document, the bare main frame and the memo form,
+// shows the window with an empty table under the caption "Tav-Ｆメモ編集", and owns all three
+// for the whole run. The program takes no arguments of its own.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "format/file_services.h"
+#include "memo/tav1_doc.h"
+
+namespace tav1 {
+
+class CMainFrame;
+class CTav1View;
+
+class CTav1App {
+ public:
+  // `files` must outlive the application.
+  explicit CTav1App(jww::FileServices& files = jww::FileServices::Native());
+  ~CTav1App();
+  CTav1App(const CTav1App&) = delete;
+  CTav1App& operator=(const CTav1App&) = delete;
+
+  // Creates the document, the frame and the form, runs the form's first update and shows the
+  // window. Needs a QApplication.
+  bool InitInstance();
+
+  // The main window's caption, "Tav-Ｆメモ編集".
+  static QString Caption();
+
+  CTav1Doc& Doc() const { return *m_doc; }
+  CMainFrame& MainFrame() const { return *m_frame; }
+  CTav1View& View() const { return *m_view; }
+
+ private:
+  class FormMessages;
+
+  jww::FileServices& m_files;
+  std::unique_ptr<FormMessages> m_messages;  // the document's messages, shown by the form
+  std::unique_ptr<CTav1Doc> m_doc;
+  std::unique_ptr<CMainFrame> m_frame;  // owns the form
+  CTav1View* m_view = nullptr;
+};
+
+}  // namespace tav1

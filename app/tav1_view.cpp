@@ -1,0 +1,323 @@
+#include "app/tav1_view.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+
+#include "app/form_font.h"
+#include "app/form_template.h"
+#include "app/line_field.h"
+#include "app/row_number_field.h"
+#include "app/sjis_text.h"
+#include "app/standard_dialogs.h"
+#include "app/z_list.h"
+
+namespace tav1 {
+namespace {
+
+bool IsIn(int id, int first) { return id >= first && id < first + kGridRowCount; }
+
+int RowNumberIndex(int id) {
+  for (int row = 0; row < kGridRowCount; ++row) {
+    if (control_id::RowNumber(row) == id) return row;
+  }
+  return -1;
+}
+
+// Clears a flag when the scope ends, also on an exception.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~FlagScope() { m_flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+};
+
+}  // namespace
+
+CTav1View::CTav1View(CTav1Doc& doc, QWidget* parent)
+    : QWidget(parent),
+      m_doc(doc),
+      m_commands(doc, *this),
+      m_units(FormFont()),
+      m_progress(this) {
+  setFont(FormFont());
+  m_fieldColour = palette().color(QPalette::Active, QPalette::Base);
+  const QRect formRect = m_units.ToPixels(0, 0, kFormWidth, kFormHeight);
+  setFixedSize(formRect.size());
+  CreateControls();
+  ConnectCommands();
+}
+
+CTav1View::~CTav1View() = default;
+
+void CTav1View::CreateControls() {
+  QWidget* previousTabStop = nullptr;
+  for (const ControlTemplate& control : FormTemplate()) {
+    QWidget* widget = CreateControl(control);
+    widget->setGeometry(
+        m_units.ToPixels(control.x, control.y, control.width, control.height));
+    if (control.id != control_id::kNone) widget->setObjectName(QString::number(control.id));
+    if ((control.styles & kTabStop) != 0) {
+      if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, widget);
+      previousTabStop = widget;
+    } else {
+      widget->setFocusPolicy(Qt::NoFocus);
+    }
+  }
+  LevelFileListWithGrid();
+}
+
+QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
+  const QString text = FromSjis(control.text);
+  const int id = control.id;
+  switch (control.kind) {
+    case ControlKind::listView: {
+      m_fileList = new CZList(this);
+      return m_fileList;
+    }
+    case ControlKind::pushButton: {
+      auto* button = new QPushButton(text, this);
+      button->setAutoDefault(false);
+      button->setFocusPolicy(Qt::StrongFocus);
+      return button;
+    }
+    case ControlKind::scrollBar: {
+      m_scrollBar = new QScrollBar(Qt::Vertical, this);
+      m_scrollBar->setRange(0, 0);
+      m_scrollBar->setSingleStep(1);
+      m_scrollBar->setPageStep(1);  // a page step moves one row, like a line step
+      return m_scrollBar;
+    }
+    case ControlKind::label: {
+      auto* label = new QLabel(text, this);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(((control.styles & kCentred) != 0 ? Qt::AlignHCenter : Qt::AlignLeft) |
+                          Qt::AlignTop);
+      if ((control.styles & kBorder) != 0) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+      return label;
+    }
+    case ControlKind::edit:
+      break;
+  }
+
+  const int numberRow = RowNumberIndex(id);
+  if (numberRow >= 0) {
+    m_rowNumberFields[numberRow] = new RowNumberField(this);
+    return m_rowNumberFields[numberRow];
+  }
+
+  QLineEdit* edit = nullptr;
+  if ((control.styles & kReadOnly) != 0) {
+    edit = new QLineEdit(this);
+    edit->setReadOnly(true);
+    edit->setAcceptDrops(false);
+    // A read-only field has the dialog's colour, as on the original platform.
+    edit->setBackgroundRole(QPalette::Window);
+    QPalette colours = edit->palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+    edit->setPalette(colours);
+  } else {
+    auto* field = new LineField(this);
+    if (IsIn(id, control_id::kLine1First)) m_line1Fields[id - control_id::kLine1First] = field;
+    if (IsIn(id, control_id::kLine2First)) m_line2Fields[id - control_id::kLine2First] = field;
+    if (IsIn(id, control_id::kMarksFirst)) m_markFields[id - control_id::kMarksFirst] = field;
+    if (id == control_id::kStartNumber) m_startNumberField = field;
+    edit = field;
+  }
+  if (id == control_id::kFolder) m_folderField = edit;
+  edit->setFrame((control.styles & kNoBorder) == 0);
+  if ((control.styles & kRightAligned) != 0) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  edit->setFocusPolicy(Qt::StrongFocus);
+  return edit;
+}
+
+void CTav1View::LevelFileListWithGrid() {
+  // Each list row is as high as the distance between two line fields, and the first starts
+  // level with the first line field, so that a file name stays beside its memo lines.
+  QVector<int> heights;
+  for (int row = 0; row < kGridRowCount; ++row) {
+    const int top = m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * row);
+    heights.push_back(m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * (row + 1)) - top);
+  }
+  const int frame = m_fileList->frameWidth();
+  const int gap = m_units.ToPixelsY(kGridFirstRowY) - m_fileList->geometry().top() - 2 * frame;
+  m_fileList->SetRowHeights(heights, std::max(0, gap));
+}
+
+void CTav1View::ConnectCommands() {
+  const auto connectButton = [this](int id, void (MemoCommands::*command)()) {
+    auto* button = findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    connect(button, &QPushButton::clicked, this, [this, command] { RunCommand(command); });
+  };
+  connectButton(control_id::kAddFiles, &MemoCommands::OnAddFiles);
+  connectButton(control_id::kDelete, &MemoCommands::OnDelete);
+  connectButton(control_id::kMoveDown, &MemoCommands::OnMoveDown);
+  connectButton(control_id::kClearAll, &MemoCommands::OnClearAll);
+  connectButton(control_id::kMoveUp, &MemoCommands::OnMoveUp);
+  connectButton(control_id::kExecute, &MemoCommands::OnExecute);
+  connectButton(control_id::kNumbering, &MemoCommands::OnNumbering);
+  auto* quit = findChild<QPushButton*>(QString::number(control_id::kQuit),
+                                       Qt::FindDirectChildrenOnly);
+  connect(quit, &QPushButton::clicked, this, &CTav1View::OnQuit);
+
+  connect(m_scrollBar, &QScrollBar::valueChanged, this, &CTav1View::OnVScroll);
+  for (int row = 0; row < kGridRowCount; ++row) {
+    // textEdited comes only from the user (typing, cut, paste, undo), never from setText:
+    // text that the program puts into a field marks nothing.
+    connect(m_line1Fields[row], &QLineEdit::textEdited, this,
+            [this, row] { OnLineChanged(1, row); });
+    connect(m_line2Fields[row], &QLineEdit::textEdited, this,
+            [this, row] { OnLineChanged(2, row); });
+  }
+}
+
+void CTav1View::OnInitialUpdate() {
+  m_commands.topIndex = 0;
+  m_commands.startNumber = 1;
+  RefreshGrid();
+  const QSignalBlocker blocker(m_scrollBar);
+  m_scrollBar->setRange(0, 0);
+}
+
+void CTav1View::RunCommand(void (MemoCommands::*command)()) {
+  if (m_commandRunning) return;
+  {
+    FlagScope running(m_commandRunning);
+    (m_commands.*command)();
+  }
+  m_progress.Finish();
+}
+
+void CTav1View::AddDroppedPaths(std::vector<std::string> nativePaths) {
+  if (m_commandRunning || nativePaths.empty()) return;
+  {
+    FlagScope running(m_commandRunning);
+    m_commands.AddPaths(std::move(nativePaths));
+  }
+  m_progress.Finish();
+}
+
+void CTav1View::RefreshGrid() {
+  const std::vector<MemoEntry>& entries = m_doc.entries;
+  const int topIndex = m_commands.topIndex;
+
+  m_fileList->clear();  // also drops the selection
+  m_fileList->SetTopIndex(topIndex);
+  for (int row = 0; row < kGridRowCount; ++row) {
+    const MemoEntry* shown = m_commands.RowAtGrid(row);
+    m_fileList->addItem(shown != nullptr ? QString::fromUtf8(shown->fileName) : QString());
+    m_line1Fields[row]->setText(shown != nullptr ? FromSjis(shown->line1) : QString());
+    m_line2Fields[row]->setText(shown != nullptr ? FromSjis(shown->line2) : QString());
+    m_markFields[row]->setText(shown != nullptr ? FromSjis(shown->mark1 + shown->mark2)
+                                                : QString());
+    m_rowNumberFields[row]->SetNumber(topIndex + row + 1);
+    ShadeGridRow(row);
+  }
+
+  if (!entries.empty()) m_commands.selectedFolder = entries.front().folder;
+  m_folderField->setText(entries.empty() ? QString()
+                                         : QString::fromUtf8(m_commands.selectedFolder));
+  m_folderField->setCursorPosition(0);
+
+  {
+    // The range only: the position stays where it is, clamped by the bar, and topIndex with it.
+    const QSignalBlocker blocker(m_scrollBar);
+    m_scrollBar->setRange(0, m_commands.ScrollMaximum());
+  }
+  for (int row = 0; row < kGridRowCount; ++row) {
+    m_line1Fields[row]->setModified(false);
+    m_line2Fields[row]->setModified(false);
+  }
+  m_startNumberField->setText(QString::number(m_commands.startNumber));
+}
+
+void CTav1View::ShadeGridRow(int gridRow) {
+  const bool oddTableRow = ((m_commands.topIndex + gridRow) % 2) != 0;
+  const QColor colour = oddTableRow ? QColor::fromRgb(kShadedFieldColour) : m_fieldColour;
+  for (LineField* field : {m_line1Fields[gridRow], m_line2Fields[gridRow], m_markFields[gridRow]}) {
+    QPalette colours = field->palette();
+    if (colours.color(QPalette::Base) == colour) continue;
+    colours.setColor(QPalette::Base, colour);
+    field->setPalette(colours);
+  }
+}
+
+void CTav1View::OnVScroll(int position) {
+  m_commands.ScrollTo(position);
+}
+
+void CTav1View::OnLineChanged(int line, int gridRow) {
+  const LineField* field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
+  if (!m_commands.SetLineFromUser(gridRow, line, ToSjis(field->text()))) return;
+  const MemoEntry* row = m_commands.RowAtGrid(gridRow);
+  m_markFields[gridRow]->setText(FromSjis(row->mark1 + row->mark2));
+}
+
+void CTav1View::OnQuit() {
+  // Closing now would destroy the form inside its own click handler: ask after it returns.
+  QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+}
+
+void CTav1View::wheelEvent(QWheelEvent* event) {
+  const QRect grid = m_fileList->geometry().united(m_scrollBar->geometry());
+  const int notches = event->angleDelta().y() / 120;
+  if (!grid.contains(event->position().toPoint()) || notches == 0) {
+    event->ignore();
+    return;
+  }
+  for (int step = 0; step < std::abs(notches); ++step) {
+    m_scrollBar->triggerAction(notches > 0 ? QAbstractSlider::SliderSingleStepSub
+                                           : QAbstractSlider::SliderSingleStepAdd);
+  }
+  event->accept();
+}
+
+void CTav1View::ShowMessage(const std::string& text) {
+  if (m_showMessage) {
+    m_showMessage(text);
+    return;
+  }
+  MakeMessageBox(this, FromSjis(text))->exec();
+}
+
+std::vector<std::string> CTav1View::ChooseFiles(const std::string& initialFolder) {
+  if (m_chooseFiles) return m_chooseFiles(initialFolder);
+  const std::unique_ptr<QFileDialog> dialog =
+      MakeDrawingFileDialog(this, QString::fromUtf8(initialFolder));
+  std::vector<std::string> paths;
+  if (dialog->exec() != QDialog::Accepted) return paths;
+  for (const QString& file : dialog->selectedFiles()) {
+    paths.push_back(QFile::encodeName(file).toStdString());
+  }
+  return paths;
+}
+
+int CTav1View::SelectedGridRow() const { return m_fileList->SelectedRow(); }
+
+void CTav1View::SelectGridRow(int row) {
+  m_fileList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+std::string CTav1View::StartNumberText() const { return ToSjis(m_startNumberField->text()); }
+
+void CTav1View::SetScrollPosition(int position) {
+  const QSignalBlocker blocker(m_scrollBar);
+  m_scrollBar->setValue(position);
+}
+
+void CTav1View::Refresh() { RefreshGrid(); }
+
+bool CTav1View::ReportProgress(size_t done, size_t total, const std::string& path) {
+  return m_progress.Report(done, total, QString::fromUtf8(path));
+}
+
+}  // namespace tav1

@@ -1,0 +1,117 @@
+// CTav1View: the memo form. Lays out the controls of the form's template (dialog units turned
+// into pixels with the form font's metrics), shows ten grid rows of the file table with their
+// row numbers, file names, memo lines and marks, shades odd table rows, scrolls, turns the
+// user's edits of a line field into changes of the table, and forwards every button to the
+// table commands. It is the commands' WindowServices: message boxes, the file chooser, the
+// file list's selection, the scroll bar, the redraw and the progress window.
+//
+// Every control with an id has that id, in decimal, as its object name ("1000" is the file
+// list, "1004" the line-1 field of grid row 0; see form_template.h).
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dialog_units.h"
+#include "app/progress_display.h"
+#include "memo/memo_commands.h"
+#include "memo/tav1_doc.h"
+#include "memo/window_services.h"
+
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace tav1 {
+
+class CZList;
+class LineField;
+class RowNumberField;
+struct ControlTemplate;
+
+class CTav1View : public QWidget, public WindowServices {
+  Q_OBJECT
+
+ public:
+  static constexpr QRgb kShadedFieldColour = 0xF0F0F0;
+
+  // Runs the file chooser from `initialFolder` (native path, may be empty); returns the chosen
+  // files' native paths, none when cancelled.
+  using FileChooser = std::function<std::vector<std::string>(const std::string& initialFolder)>;
+  // Shows one message (Shift_JIS) and returns when the user has closed it.
+  using MessagePresenter = std::function<void(const std::string& sjisText)>;
+
+  explicit CTav1View(CTav1Doc& doc, QWidget* parent = nullptr);
+  ~CTav1View() override;
+
+  // Puts the template's first values in place and draws the empty grid.
+  void OnInitialUpdate();
+
+  // Replace the modal dialogs, e.g. in tests; an empty function restores the real dialog.
+  void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+  void SetMessagePresenter(MessagePresenter presenter) { m_showMessage = std::move(presenter); }
+
+  // Adds dropped files through the same rules and messages as the file chooser.
+  void AddDroppedPaths(std::vector<std::string> nativePaths);
+
+  // Redraws the grid from the table, topIndex and startNumber.
+  void RefreshGrid();
+
+  MemoCommands& Commands() { return m_commands; }
+  const DialogUnits& Units() const { return m_units; }
+  CZList& FileList() const { return *m_fileList; }
+  // The window of the running command; for tests.
+  QProgressDialog* ProgressDialog() const { return m_progress.Dialog(); }
+
+  // WindowServices
+  void ShowMessage(const std::string& text) override;
+  std::vector<std::string> ChooseFiles(const std::string& initialFolder) override;
+  int SelectedGridRow() const override;
+  void SelectGridRow(int row) override;
+  std::string StartNumberText() const override;
+  void SetScrollPosition(int position) override;
+  void Refresh() override;
+  bool ReportProgress(size_t done, size_t total, const std::string& path) override;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void CreateControls();
+  QWidget* CreateControl(const ControlTemplate& control);
+  void ConnectCommands();
+  void LevelFileListWithGrid();
+
+  // Runs one table command; the progress window closes when it ends. A command started while
+  // another one runs (a click that slipped in while the progress window was hidden) is
+  // dropped.
+  void RunCommand(void (MemoCommands::*command)());
+  void OnVScroll(int position);
+  void OnLineChanged(int line, int gridRow);
+  void OnQuit();
+  void ShadeGridRow(int gridRow);
+
+  CTav1Doc& m_doc;
+  MemoCommands m_commands;
+  DialogUnits m_units;
+  ProgressDisplay m_progress;
+  FileChooser m_chooseFiles;
+  MessagePresenter m_showMessage;
+  bool m_commandRunning = false;
+
+  CZList* m_fileList = nullptr;
+  QScrollBar* m_scrollBar = nullptr;
+  std::array<LineField*, 10> m_line1Fields{};
+  std::array<LineField*, 10> m_line2Fields{};
+  std::array<LineField*, 10> m_markFields{};
+  std::array<RowNumberField*, 10> m_rowNumberFields{};
+  QColor m_fieldColour;  // the background of unshaded fields
+  QLineEdit* m_folderField = nullptr;
+  LineField* m_startNumberField = nullptr;
+};
+
+}  // namespace tav1
