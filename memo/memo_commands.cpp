@@ -12,8 +12,7 @@
 
 namespace tav1 {
 
-MemoCommands::MemoCommands(CTav1Doc& doc, WindowServices& window)
-    : m_doc(doc), m_window(window) {}
+MemoCommands::MemoCommands(CTav1Doc& doc, WindowServices& window) : m_doc(doc), m_window(window) {}
 
 void MemoCommands::OnAddFiles() { AddChosenPaths(m_window.ChooseFiles(selectedFolder)); }
 
@@ -125,8 +124,8 @@ void MemoCommands::OnExecute() {
   }
   const std::string backupFolder = BackupFolderFor(entries.front().folder);
   m_doc.Files().CreateDirectory(backupFolder);  // an existing or blocked folder: see each row
-  const size_t total = static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                                         HasChangedLine));
+  const size_t total =
+      static_cast<size_t>(std::count_if(entries.begin(), entries.end(), HasChangedLine));
   size_t done = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!HasChangedLine(entries[i])) continue;

@@ -88,4 +88,3 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 }
 
 }  // namespace tav1
-

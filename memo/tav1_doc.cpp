@@ -20,9 +20,8 @@ bool CTav1Doc::LoadDrawing(MemoEntry& row) {
 bool CTav1Doc::SaveDrawing(MemoEntry& row) {
   m_lastError = drawing.Save(row.path, m_files);
   if (!m_lastError) return true;
-  m_messages.ShowMessage(std::string(m_lastError->kind == jww::DrawingError::openFailed
-                                         ? kMsgSaveOpenFailed
-                                         : kMsgWriteFailed));
+  m_messages.ShowMessage(std::string(
+      m_lastError->kind == jww::DrawingError::openFailed ? kMsgSaveOpenFailed : kMsgWriteFailed));
   return false;
 }
 

@@ -21,7 +21,9 @@ std::string NotReadable(const std::string& sjisName) {
 
 TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
   const std::string zu = "\xE5\x9B\xB3";  // 図 in the native (UTF-8) file name
-  const std::string memo10 = "\x90\x7D\x96\xCA" "10\r\nsecond\r\nthird";  // 図面10 ...
+  const std::string memo10 =
+      "\x90\x7D\x96\xCA"
+      "10\r\nsecond\r\nthird";  // 図面10 ...
   MakeDrawing(zu + "10.jww", memo10);
   MakeDrawing(zu + "2.jww", "");
   MakeDrawing(zu + "1.jww", "only one line");
@@ -29,8 +31,8 @@ TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
 
   Choose({zu + "10.jww", zu + "2.jww", "b.jww", zu + "1.jww"});
 
-  ASSERT_EQ(FileNames(), (std::vector<std::string>{"b.jww", zu + "1.jww", zu + "2.jww",
-                                                   zu + "10.jww"}));
+  ASSERT_EQ(FileNames(),
+            (std::vector<std::string>{"b.jww", zu + "1.jww", zu + "2.jww", zu + "10.jww"}));
   const struct {
     std::string memo;
     std::string line1;
@@ -38,7 +40,10 @@ TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
   } expected[] = {{"\r\nY", "", "Y"},
                   {"only one line", "only one line", ""},
                   {"", "", ""},
-                  {memo10, "\x90\x7D\x96\xCA" "10", "second"}};
+                  {memo10,
+                   "\x90\x7D\x96\xCA"
+                   "10",
+                   "second"}};
   for (size_t i = 0; i < doc.entries.size(); ++i) {
     const MemoEntry& row = doc.entries[i];
     SCOPED_TRACE(row.fileName);

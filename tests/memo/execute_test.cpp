@@ -31,8 +31,8 @@ TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {
 }
 
 TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
-  const std::string longLine(300, 'L');      // two-byte length prefix
-  const std::string hugeLine(70000, 'H');    // four-byte length prefix
+  const std::string longLine(300, 'L');    // two-byte length prefix
+  const std::string hugeLine(70000, 'H');  // four-byte length prefix
   const std::string memoA = "A%%\r\nold2\r\n" + longLine;
   const std::string memoB = "";
   const std::string memoC = "c1\r\nc2\r\n" + hugeLine;
@@ -47,9 +47,9 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   ASSERT_EQ(doc.entries.size(), 4u);
 
   window.startText = "7";
-  commands.OnNumbering();                                 // a: line 1 "A7"
+  commands.OnNumbering();                                           // a: line 1 "A7"
   ASSERT_TRUE(commands.SetLineFromUser(1, 2, "\x90\x7D\x96\xCA"));  // b: line 2 図面
-  ASSERT_TRUE(commands.SetLineFromUser(2, 1, longLine));  // c: line 1
+  ASSERT_TRUE(commands.SetLineFromUser(2, 1, longLine));            // c: line 1
   window.refreshCount = 0;
 
   commands.OnExecute();
@@ -144,8 +144,8 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
 
     commands.OnExecute();
 
-    EXPECT_EQ(window.messages, (std::vector<std::string>{BackupFailed("a.jww"),
-                                                          BackupFailed("b.jww")}));
+    EXPECT_EQ(window.messages,
+              (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww")}));
     for (size_t i = 0; i < old.size(); ++i) {
       EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
     }
@@ -200,8 +200,8 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
   EXPECT_TRUE(window.messages.empty());
   EXPECT_FALSE(Exists(dir.PathOf("a.jww")));  // nothing written in its place
   EXPECT_FALSE(Exists(dir.PathOf("Bak/a.jww")));
-  EXPECT_EQ(Bytes("b.jww"), damaged);        // not rewritten
-  EXPECT_EQ(Bytes("Bak/b.jww"), damaged);    // the copy was made while it still existed
+  EXPECT_EQ(Bytes("b.jww"), damaged);      // not rewritten
+  EXPECT_EQ(Bytes("Bak/b.jww"), damaged);  // the copy was made while it still existed
   EXPECT_EQ(Bytes("c.jww"), old[2]);
   ExpectMarks({{kFailed, kDone}, {kFailed, kDone}, {kUnchanged, kUnchanged}});
 
@@ -218,8 +218,8 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
 TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
   window.stopAtProgress = 1;
   commands.OnExecute();
-  EXPECT_EQ(window.progressPaths, (std::vector<std::string>{dir.PathOf("a.jww"),
-                                                             dir.PathOf("b.jww")}));
+  EXPECT_EQ(window.progressPaths,
+            (std::vector<std::string>{dir.PathOf("a.jww"), dir.PathOf("b.jww")}));
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
   EXPECT_EQ(Bytes("b.jww"), old[1]);
   EXPECT_FALSE(Exists(dir.PathOf("Bak/b.jww")));

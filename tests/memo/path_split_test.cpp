@@ -22,8 +22,12 @@ TEST(PathSplitTest, SplitsAtTheLastRealSeparator) {
       {"root", "/a.jww", '/', "/", "a.jww"},
       {"separator at end", "/home/u/", '/', "/home/u/", ""},
       // UTF-8 names: a plain byte search, the multi-byte characters never hold '/'.
-      {"UTF-8 folder", "/d/\xE5\x9B\xB3\xE9\x9D\xA2/\xE5\x9B\xB3" "1.jww", '/',
-       "/d/\xE5\x9B\xB3\xE9\x9D\xA2/", "\xE5\x9B\xB3" "1.jww"},
+      {"UTF-8 folder",
+       "/d/\xE5\x9B\xB3\xE9\x9D\xA2/\xE5\x9B\xB3"
+       "1.jww",
+       '/', "/d/\xE5\x9B\xB3\xE9\x9D\xA2/",
+       "\xE5\x9B\xB3"
+       "1.jww"},
       {"backslash path", "C:\\Data\\a.jww", '\\', "C:\\Data\\", "a.jww"},
       // 表 (95 5C) and ソ (83 5C) end in a 0x5C byte that is not a backslash.
       {"0x5C second byte in folder", "C:\\\x95\x5C\\a.jww", '\\', "C:\\\x95\x5C\\", "a.jww"},
@@ -59,8 +63,8 @@ TEST(PathSplitTest, FileNamesAreComparedByExactBytes) {
   const struct {
     const char* fileName;
     bool isNew;
-  } cases[] = {{"A.jww", false}, {"b.jww", false}, {"a.jww", true}, {"B.jww", true},
-               {"A.jww ", true}, {"A.JWW", true}};
+  } cases[] = {{"A.jww", false}, {"b.jww", false}, {"a.jww", true},
+               {"B.jww", true},  {"A.jww ", true}, {"A.JWW", true}};
   for (const auto& c : cases) {
     MemoEntry row;
     row.fileName = c.fileName;
@@ -77,15 +81,18 @@ TEST(PathSplitTest, NaturalOrderComparesNumbersByValue) {
     std::string b;
   } lessCases[] = {
       {"2.jww", "10.jww"},
-      {"\x90\x7D" "2.jww", "\x90\x7D" "10.jww"},  // 図2 before 図10
+      {"\x90\x7D"
+       "2.jww",
+       "\x90\x7D"
+       "10.jww"},  // 図2 before 図10
       {"a9b", "a10a"},
       {"a1b2", "a1b10"},
       {"a", "a1"},
       {"a.jww", "b.jww"},
-      {"A.jww", "a.jww"},   // bytes decide outside numbers
-      {"a02", "a2"},        // equal values: byte order settles it
+      {"A.jww", "a.jww"},                                   // bytes decide outside numbers
+      {"a02", "a2"},                                        // equal values: byte order settles it
       {"x99999999999999999999", "x100000000000000000000"},  // beyond any integer type
-      {"z", "\x90\x7D"},    // bytes compare unsigned
+      {"z", "\x90\x7D"},                                    // bytes compare unsigned
   };
   for (const auto& c : lessCases) {
     SCOPED_TRACE(c.a + " < " + c.b);

@@ -20,13 +20,16 @@ TEST(RunningNumbersTest, ReplacesEveryPlaceholderOnce) {
     bool replaced;
   } cases[] = {
       {"A%%", "A7", true},
-      {"%%-%%", "7-7", true},      // twice, the same number
-      {"%%%", "7%", true},         // the third percent sign stays
+      {"%%-%%", "7-7", true},  // twice, the same number
+      {"%%%", "7%", true},     // the third percent sign stays
       {"%%%%", "77", true},
       {"%", "%", false},
       {"", "", false},
       {"no placeholder", "no placeholder", false},
-      {"\x90\x7D%%\x94\xD4", "\x90\x7D" "7\x94\xD4", true},  // 図%%番 in Shift_JIS
+      {"\x90\x7D%%\x94\xD4",
+       "\x90\x7D"
+       "7\x94\xD4",
+       true},  // 図%%番 in Shift_JIS
   };
   for (const auto& c : cases) {
     std::string line = c.line;

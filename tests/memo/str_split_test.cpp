@@ -81,10 +81,10 @@ TEST(StrSplitTest, TextToIntReadsLikeAtolAndComplainsAboutZero) {
       {"007", 7},
       {"1 2", 1},
       {"2147483647", 2147483647},
-      {"2147483648", 2147483647},                   // clamped
+      {"2147483648", 2147483647},  // clamped
       {"-2147483648", -2147483647 - 1},
-      {"-99999999999999999999", -2147483647 - 1},   // clamped
-      {std::string(200, ' ') + "15", 15},           // longer than any fixed buffer
+      {"-99999999999999999999", -2147483647 - 1},  // clamped
+      {std::string(200, ' ') + "15", 15},          // longer than any fixed buffer
       {std::string(300, '9'), 2147483647},
       {"0", 0},
       {"", 0},

@@ -106,16 +106,37 @@ TEST_F(TableCommandsTest, MovesKeepTheMovedRowSelectedAndScrollAtTheGridsEdges) 
     int selectedAfter;
   } cases[] = {
       {"down in the middle", down, 5, 0, 1, {0, 2, 1, 3, 4}, 0, {}, 2},
-      {"down from grid row 9 scrolls", down, 12, 0, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11}, 1,
-       {1}, 9},
-      {"down from grid row 9 of a scrolled grid", down, 13, 2, 9,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 11}, 3, {3}, 9},
+      {"down from grid row 9 scrolls",
+       down,
+       12,
+       0,
+       9,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11},
+       1,
+       {1},
+       9},
+      {"down from grid row 9 of a scrolled grid",
+       down,
+       13,
+       2,
+       9,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 11},
+       3,
+       {3},
+       9},
       {"down on the last row", down, 5, 0, 4, {}, 0, {}, -1},
       {"down on an empty grid row", down, 5, 0, 7, {}, 0, {}, -1},
       {"down with nothing selected", down, 5, 0, -1, {}, 0, {}, -1},
       {"up in the middle", up, 5, 0, 4, {0, 1, 2, 4, 3}, 0, {}, 3},
-      {"up from grid row 0 scrolls", up, 15, 3, 0, {0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                    14}, 2, {2}, 0},
+      {"up from grid row 0 scrolls",
+       up,
+       15,
+       3,
+       0,
+       {0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+       2,
+       {2},
+       0},
       {"up on the first row", up, 5, 0, 0, {}, 0, {}, -1},
       {"up on an empty grid row", up, 5, 0, 6, {}, 0, {}, -1},
       {"up with nothing selected", up, 5, 0, -1, {}, 0, {}, -1},
@@ -206,8 +227,7 @@ TEST_F(TableCommandsTest, NumberingTakesTheStartFieldAndRefreshes) {
       EXPECT_EQ(doc.entries[i].line1, "N" + std::to_string(c.startNumber + i));
       EXPECT_EQ(doc.entries[i].mark1, kChanged);
     }
-    EXPECT_EQ(window.messages, c.complains ? std::vector<std::string>{std::string(
-                                                 kMsgNotAnInteger)}
+    EXPECT_EQ(window.messages, c.complains ? std::vector<std::string>{std::string(kMsgNotAnInteger)}
                                            : std::vector<std::string>{});
     EXPECT_EQ(window.refreshCount, 1);
   }

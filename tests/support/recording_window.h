@@ -28,8 +28,8 @@ class RecordingWindow : public tav1::WindowServices {
   std::vector<std::string> messages;
   std::vector<std::string> chooserFolders;  // the initial folder of each chooser run
   std::vector<int> selectCalls;
-  std::vector<int> scrollPositions;         // every SetScrollPosition, in order
-  std::vector<std::string> progressPaths;   // every ReportProgress, in order
+  std::vector<int> scrollPositions;        // every SetScrollPosition, in order
+  std::vector<std::string> progressPaths;  // every ReportProgress, in order
   int refreshCount = 0;
 
   // What the user does.
