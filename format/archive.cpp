@@ -284,10 +284,14 @@ size_t CArchive::ReadCount(size_t minBytesPerElement) {
 
 // ---- Object references ----
 
-uint32_t CArchive::TakeNextNumber(uint64_t itemOffset) {
-  if (m_nextNumber >= kMaxNumber) {
+void CArchive::CheckNumbersLeft(uint32_t count, uint64_t itemOffset) const {
+  if (m_nextNumber > kMaxNumber - count) {
     Throw(CArchiveException::badIndex, itemOffset, "too many classes and objects in one file");
   }
+}
+
+uint32_t CArchive::TakeNextNumber(uint64_t itemOffset) {
+  CheckNumbersLeft(1, itemOffset);
   return m_nextNumber++;
 }
 
@@ -310,7 +314,7 @@ void CArchive::WriteObject(const CObject* object) {
   if (m_storedNumbers.empty()) m_storedNumbers.reserve(kReservedStoredNumbers);
 
   // One lookup decides between a back-reference and a new object. The reference stays valid
-  // while WriteClass inserts (only iterators are invalidated by a rehash).
+  // while the class is looked up below (a rehash invalidates only iterators).
   const auto [entry, isNew] = m_storedNumbers.try_emplace(object, 0);
   if (!isNew) {
     WriteNumberTag(entry->second, 0, 0);
@@ -327,8 +331,17 @@ void CArchive::WriteObject(const CObject* object) {
     Throw(CArchiveException::genericException, itemOffset,
           "objects nested deeper than " + std::to_string(kMaxObjectNesting));
   }
-  WriteClass(cls, itemOffset);
-  objectNumber = TakeNextNumber(itemOffset);
+  // The class tag (if the class is new, it takes a number first) and then the object's
+  // number; both are checked before anything is written, so a refused object leaves no tag.
+  const auto [classEntry, classIsNew] = m_storedNumbers.try_emplace(&cls, 0);
+  CheckNumbersLeft(classIsNew ? 2 : 1, itemOffset);
+  if (classIsNew) {
+    classEntry->second = m_nextNumber++;
+    WriteNewClass(cls, itemOffset);
+  } else {
+    WriteNumberTag(classEntry->second, kClassTagFlag, kLongClassFlag);
+  }
+  objectNumber = m_nextNumber++;
 
   ++m_objectNesting;
   struct NestingScope {
@@ -339,19 +352,13 @@ void CArchive::WriteObject(const CObject* object) {
   const_cast<CObject*>(object)->Serialize(*this);
 }
 
-void CArchive::WriteClass(const CRuntimeClass& cls, uint64_t itemOffset) {
-  const auto [entry, isNew] = m_storedNumbers.try_emplace(&cls, 0);
-  if (!isNew) {
-    WriteNumberTag(entry->second, kClassTagFlag, kLongClassFlag);
-    return;
-  }
+void CArchive::WriteNewClass(const CRuntimeClass& cls, uint64_t itemOffset) {
   const std::string_view name = cls.m_lpszClassName;
   if (name.size() > kMaxClassNameLength) {
     // A reader refuses such a name, so it is never written.
     throw CNotSupportedException(
         AtByte("class name " + QuoteName(name) + " is too long to store", itemOffset));
   }
-  entry->second = TakeNextNumber(itemOffset);
   WriteWord(kNewClassTag);
   WriteWord(static_cast<uint16_t>(cls.m_wSchema & 0xFFFF));
   WriteWord(static_cast<uint16_t>(name.size()));

@@ -145,8 +145,10 @@ class CArchive {
   [[noreturn]] void Throw(CArchiveException::Cause cause, uint64_t itemOffset,
                           std::string_view what) const;
 
+  // Raises badIndex unless `count` more numbers stay below kMaxNumber.
+  void CheckNumbersLeft(uint32_t count, uint64_t itemOffset) const;
   uint32_t TakeNextNumber(uint64_t itemOffset);
-  void WriteClass(const CRuntimeClass& cls, uint64_t itemOffset);
+  void WriteNewClass(const CRuntimeClass& cls, uint64_t itemOffset);
   // A number in its tag form: the short WORD (shortFlag OR number) below 0x7FFF, else the
   // WORD 0x7FFF and the DWORD (longFlag OR number).
   void WriteNumberTag(uint32_t number, uint16_t shortFlag, uint32_t longFlag);

@@ -66,14 +66,18 @@ class CNest : public jww::CObject {
       ar.WriteObject(Child());
       return;
     }
+    m_schemaSeen = ar.GetObjectSchema();
     jww::CArchive::ReadResult child = ar.ReadObject();
     m_owned = std::move(child.created);
     m_reference = child.earlier;
+    m_schemaAfterChild = ar.GetObjectSchema();
   }
   const jww::CObject* Child() const { return m_owned ? m_owned.get() : m_reference; }
 
   std::unique_ptr<jww::CObject> m_owned;
   jww::CObject* m_reference = nullptr;  // a back-reference, not owned
+  uint32_t m_schemaSeen = 0;
+  uint32_t m_schemaAfterChild = 0;
 };
 JWW_IMPLEMENT_SERIAL(CNest, 0x80000001u)
 
