@@ -69,8 +69,8 @@ void Transfer(CArchive& ar, CKiso::Block16& b) {
 void Transfer(CArchive& ar, CKiso::Block30& b) { TransferFields(ar, b.dwords, b.doubles); }
 
 void Transfer(CArchive& ar, CKiso::Block38& b) {
-  TransferFields(ar, b.value1, b.value2, b.value3, b.value4, b.value5, b.value6, b.value7,
-                 b.value8, b.doubles);
+  TransferFields(ar, b.value1, b.value2, b.value3, b.value4, b.value5, b.value6, b.value7, b.value8,
+                 b.doubles);
 }
 
 // Arrays and tables: first element to last.
@@ -95,46 +95,46 @@ std::unique_ptr<CObject> CKiso::CreateFromRegistry() {
 
 void CKiso::Serialize(CArchive& ar) {
   std::string magicRead;
-  SerializeMagic(ar, magicRead);                               // 1
-  ar.Transfer(m_nVersion);                                     // 2
-  ar.Transfer(m_strMemo);                                      // 3
-  Transfer(ar, m_block04);                                     // 4
-  Transfer(ar, m_block05);                                     // 5
-  Transfer(ar, m_aLayerGroup);                                 // 6
-  SerializeReserved(ar, 14);                                   // 7
-  Transfer(ar, m_block08);                                     // 8
-  SerializeReserved(ar, 1);                                    // 9
-  Transfer(ar, m_block10);                                     // 10
-  Transfer(ar, m_block11);                                     // 11
-  Transfer(ar, m_block12);                                     // 12
-  Transfer(ar, m_block13);                                     // 13
-  Transfer(ar, m_astrLayerName);                               // 14
-  Transfer(ar, m_astrGroupName);                               // 15
-  Transfer(ar, m_block16);                                     // 16
-  if (HasVersion(kVersionLongForm)) Transfer(ar, m_block17);   // 17
-  Transfer(ar, m_block18);                                     // 18
-  Transfer(ar, m_block19);                                     // 19
-  SerializeBlock20(ar);                                        // 20
-  if (HasVersion(kVersionLongForm)) Transfer(ar, m_block21);   // 21
-  Transfer(ar, m_block22);                                     // 22
-  Transfer(ar, m_block23);                                     // 23
-  Transfer(ar, m_block24);                                     // 24
-  Transfer(ar, m_block25);                                     // 25
-  Transfer(ar, m_block26);                                     // 26
-  Transfer(ar, m_block27);                                     // 27
-  Transfer(ar, m_block28);                                     // 28
-  Transfer(ar, m_block29);                                     // 29
-  if (HasVersion(kVersionBlock30)) Transfer(ar, m_block30);    // 30
-  if (HasVersion(kVersionBlock31)) Transfer(ar, m_block31);    // 31
-  if (HasVersion(kVersionBlock32)) Transfer(ar, m_block32);    // 32
+  SerializeMagic(ar, magicRead);                              // 1
+  ar.Transfer(m_nVersion);                                    // 2
+  ar.Transfer(m_strMemo);                                     // 3
+  Transfer(ar, m_block04);                                    // 4
+  Transfer(ar, m_block05);                                    // 5
+  Transfer(ar, m_aLayerGroup);                                // 6
+  SerializeReserved(ar, 14);                                  // 7
+  Transfer(ar, m_block08);                                    // 8
+  SerializeReserved(ar, 1);                                   // 9
+  Transfer(ar, m_block10);                                    // 10
+  Transfer(ar, m_block11);                                    // 11
+  Transfer(ar, m_block12);                                    // 12
+  Transfer(ar, m_block13);                                    // 13
+  Transfer(ar, m_astrLayerName);                              // 14
+  Transfer(ar, m_astrGroupName);                              // 15
+  Transfer(ar, m_block16);                                    // 16
+  if (HasVersion(kVersionLongForm)) Transfer(ar, m_block17);  // 17
+  Transfer(ar, m_block18);                                    // 18
+  Transfer(ar, m_block19);                                    // 19
+  SerializeBlock20(ar);                                       // 20
+  if (HasVersion(kVersionLongForm)) Transfer(ar, m_block21);  // 21
+  Transfer(ar, m_block22);                                    // 22
+  Transfer(ar, m_block23);                                    // 23
+  Transfer(ar, m_block24);                                    // 24
+  Transfer(ar, m_block25);                                    // 25
+  Transfer(ar, m_block26);                                    // 26
+  Transfer(ar, m_block27);                                    // 27
+  Transfer(ar, m_block28);                                    // 28
+  Transfer(ar, m_block29);                                    // 29
+  if (HasVersion(kVersionBlock30)) Transfer(ar, m_block30);   // 30
+  if (HasVersion(kVersionBlock31)) Transfer(ar, m_block31);   // 31
+  if (HasVersion(kVersionBlock32)) Transfer(ar, m_block32);   // 32
   if (HasVersion(kVersionBlocks33To36)) {
-    Transfer(ar, m_block33);                                   // 33
-    Transfer(ar, m_block34);                                   // 34
-    Transfer(ar, m_block35);                                   // 35
-    Transfer(ar, m_block36);                                   // 36
+    Transfer(ar, m_block33);  // 33
+    Transfer(ar, m_block34);  // 34
+    Transfer(ar, m_block35);  // 35
+    Transfer(ar, m_block36);  // 36
   }
-  Transfer(ar, m_block37);                                     // 37
-  Transfer(ar, m_block38);                                     // 38
+  Transfer(ar, m_block37);  // 37
+  Transfer(ar, m_block38);  // 38
 
   if (ar.IsLoading()) m_strMagic = magicRead;
 }

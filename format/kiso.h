@@ -110,18 +110,18 @@ class CKiso : public CObject {
   // True when the header's version calls for parts present from `version` on.
   bool HasVersion(uint32_t version) const { return m_nVersion >= version; }
 
-  std::string m_strMagic;                                     // block 1, after a load
-  uint32_t m_nVersion = 0;                                    // block 2
-  std::string m_strMemo;                                      // block 3
-  uint32_t m_block04 = 0;                                     // block 4
-  uint32_t m_block05 = 0;                                     // block 5
-  std::array<LayerGroup, kLayerGroupCount> m_aLayerGroup{};   // block 6
-  uint32_t m_nReserved = 0;                                   // blocks 7 and 9
-  std::array<uint32_t, 5> m_block08{};                        // block 8
-  uint32_t m_block10 = 0;                                     // block 10
-  std::array<double, 3> m_block11{};                          // block 11
-  std::array<uint32_t, 2> m_block12{};                        // block 12
-  std::array<double, 5> m_block13{};                          // block 13
+  std::string m_strMagic;                                    // block 1, after a load
+  uint32_t m_nVersion = 0;                                   // block 2
+  std::string m_strMemo;                                     // block 3
+  uint32_t m_block04 = 0;                                    // block 4
+  uint32_t m_block05 = 0;                                    // block 5
+  std::array<LayerGroup, kLayerGroupCount> m_aLayerGroup{};  // block 6
+  uint32_t m_nReserved = 0;                                  // blocks 7 and 9
+  std::array<uint32_t, 5> m_block08{};                       // block 8
+  uint32_t m_block10 = 0;                                    // block 10
+  std::array<double, 3> m_block11{};                         // block 11
+  std::array<uint32_t, 2> m_block12{};                       // block 12
+  std::array<double, 5> m_block13{};                         // block 13
   std::array<std::string, kLayerGroupCount * kLayersPerGroup> m_astrLayerName;  // block 14
   std::array<std::string, kLayerGroupCount> m_astrGroupName;                    // block 15
   Block16 m_block16{};

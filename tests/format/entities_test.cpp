@@ -31,7 +31,7 @@ using tav1::test::entity::WithHeader;
 using tav1::test::hand::Bytes;
 
 constexpr char kFailureText[] = "\x8E\xB8\x94\x73";  // 失敗
-constexpr char kFont[] = "\x82\x6C\x82\x72";        // ＭＳ
+constexpr char kFont[] = "\x82\x6C\x82\x72";         // ＭＳ
 
 struct PrimitiveCase {
   const char* label;
@@ -183,8 +183,7 @@ std::vector<PrimitiveCase> PrimitiveCases() {
       {"text, empty strings", "CDataMoji", 3, 4, 83, [] { return MakeMoji("", ""); },
        [](Bytes& b) { MojiFields(b, "", ""); }, [](const CData& d) { CheckMoji(d, "", ""); }},
       {"text, font and 300-byte text", "CDataMoji", 3, 4, 83 + 4 + 300 + 2,
-       [=] { return MakeMoji(kFont, longText); },
-       [=](Bytes& b) { MojiFields(b, kFont, longText); },
+       [=] { return MakeMoji(kFont, longText); }, [=](Bytes& b) { MojiFields(b, kFont, longText); },
        [=](const CData& d) { CheckMoji(d, kFont, longText); }},
       {"solid, pen colour 9", "CDataSolid", 3, 9, 77, MakeSolid, SolidFields,
        [](const CData& d) { CheckSolid(d, false); }},

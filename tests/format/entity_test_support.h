@@ -70,8 +70,7 @@ inline void AppendBase(hand::Bytes& b, uint32_t version, uint8_t penStyle, uint1
   b.Word(kLayer).Word(kLayerGroup).Word(kFlags);
 }
 
-inline void ExpectBase(const jww::CData& e, uint32_t version, uint8_t penStyle,
-                       uint16_t penColor) {
+inline void ExpectBase(const jww::CData& e, uint32_t version, uint8_t penStyle, uint16_t penColor) {
   EXPECT_EQ(e.m_dwGroup, kGroup);
   EXPECT_EQ(e.m_byPenStyle, penStyle);
   EXPECT_EQ(e.m_wPenColor, penColor);

@@ -21,7 +21,10 @@ class Bytes {
   }
   Bytes& Word(uint16_t value) { return Byte(value & 0xFF).Byte(value >> 8); }
   Bytes& DWord(uint32_t value) {
-    return Byte(value & 0xFF).Byte((value >> 8) & 0xFF).Byte((value >> 16) & 0xFF).Byte(value >> 24);
+    return Byte(value & 0xFF)
+        .Byte((value >> 8) & 0xFF)
+        .Byte((value >> 16) & 0xFF)
+        .Byte(value >> 24);
   }
   Bytes& DoubleBits(uint64_t bits) {
     for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(bits >> (8 * i)));
@@ -68,7 +71,7 @@ struct HeaderRecipe {
   uint32_t version = 420;
   std::string magic = "JwwData.";
   std::string memo;
-  std::string strings;              // every name of blocks 14, 15, 34 and 36
+  std::string strings;               // every name of blocks 14, 15, 34 and 36
   std::optional<uint32_t> reserved;  // all fifteen reserved DWORDs; numbered when absent
 
   HeaderRecipe& WithVersion(uint32_t value) { return version = value, *this; }

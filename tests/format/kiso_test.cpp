@@ -17,8 +17,8 @@ namespace jww {
 namespace {
 
 using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Header;
 using tav1::test::hand::Bytes;
+using tav1::test::hand::Header;
 using tav1::test::hand::HeaderBytes;
 using tav1::test::hand::HeaderRecipe;
 using tav1::test::hand::NumberedDouble;
@@ -44,7 +44,7 @@ std::string PatchDWord(std::string bytes, size_t offset, uint32_t value) {
   return bytes;
 }
 
-const uint32_t kVersions[] = {0,   222, 223, 224, 225, 229,        230,        299,
+const uint32_t kVersions[] = {0,   222, 223, 224, 225, 229,         230,        299,
                               300, 350, 419, 420, 600, 0x80000000u, 0xFFFFFFFFu};
 
 TEST(KisoLayout, HeaderSizeFollowsTheVersionBands) {
@@ -54,10 +54,18 @@ TEST(KisoLayout, HeaderSizeFollowsTheVersionBands) {
     size_t strings;
   };
   const Case cases[] = {
-      {0, 3764, 273},     {222, 3764, 273},         {223, 3824, 273},
-      {224, 3824, 273},   {225, 3856, 273},         {229, 3856, 273},
-      {230, 3864, 273},   {299, 3864, 273},         {300, 4064, 273},
-      {419, 4064, 273},   {420, 13532, 563},        {600, 13532, 563},
+      {0, 3764, 273},
+      {222, 3764, 273},
+      {223, 3824, 273},
+      {224, 3824, 273},
+      {225, 3856, 273},
+      {229, 3856, 273},
+      {230, 3864, 273},
+      {299, 3864, 273},
+      {300, 4064, 273},
+      {419, 4064, 273},
+      {420, 13532, 563},
+      {600, 13532, 563},
       {0x80000000u, 13532, 563},  // above every threshold when read as unsigned
       {0xFFFFFFFFu, 13532, 563},
   };
@@ -67,8 +75,7 @@ TEST(KisoLayout, HeaderSizeFollowsTheVersionBands) {
     kiso.m_nVersion = c.version;
     // Every string empty: one prefix byte each.
     EXPECT_EQ(Save(kiso).size(), c.bytesOutsideStrings + c.strings);
-    EXPECT_EQ(BuildHeader(Header(c.version)).bytes.size(),
-              c.bytesOutsideStrings + c.strings);
+    EXPECT_EQ(BuildHeader(Header(c.version)).bytes.size(), c.bytesOutsideStrings + c.strings);
   }
   CKiso v230;
   v230.m_nVersion = 230;
@@ -299,7 +306,7 @@ TEST(KisoPartialLoad, EndInsideBlock6FailsAfterTakingTheVersion) {
 
 TEST(KisoPartialLoad, FileShorterThanTheMagicFailsAtTheVersion) {
   for (const std::string& input : {std::string(), std::string("Jww"), std::string("JwwData."),
-                                  std::string("JwwData.\x01\x02", 10)}) {
+                                   std::string("JwwData.\x01\x02", 10)}) {
     SCOPED_TRACE(input.size());
     CKiso kiso;
     kiso.m_nVersion = 77;
@@ -322,7 +329,7 @@ TEST(KisoReuse, BlocksAbsentFromTheNewVersionKeepEarlierValuesButAreNotWritten) 
   Load(kiso, older.bytes);
 
   EXPECT_EQ(kiso.m_nVersion, 299u);
-  EXPECT_EQ(kiso.m_block33[0].value1, block33First);          // left from the first load
+  EXPECT_EQ(kiso.m_block33[0].value1, block33First);  // left from the first load
   EXPECT_EQ(kiso.m_block20[7].value1, NumberedDouble(block20Entry7));
   EXPECT_EQ(kiso.m_block20[0].value4, first.firstNumber[20] + 3);  // DWORD of the long form
   EXPECT_EQ(kiso.m_block20[0].value1, NumberedDouble(older.firstNumber[20]));

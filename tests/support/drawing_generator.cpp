@@ -11,8 +11,8 @@
 #include "format/data_enko.h"
 #include "format/data_list.h"
 #include "format/data_moji.h"
-#include "format/data_solid.h"
 #include "format/data_sen.h"
+#include "format/data_solid.h"
 #include "format/data_sunpou.h"
 #include "format/data_ten.h"
 #include "format/kiso.h"
@@ -115,7 +115,9 @@ void Fill(Values& v, CKiso::TwoDWordsAndDouble& e) { FillFields(v, e.value1, e.v
 void Fill(Values& v, CKiso::NameTwoDWordsAndDouble& e) {
   FillFields(v, e.name, e.value1, e.value2, e.value3);
 }
-void Fill(Values& v, CKiso::NameDWordAndTenDoubles& e) { FillFields(v, e.name, e.value1, e.doubles); }
+void Fill(Values& v, CKiso::NameDWordAndTenDoubles& e) {
+  FillFields(v, e.name, e.value1, e.doubles);
+}
 void Fill(Values& v, CKiso::LayerGroup& e) {
   FillFields(v, e.groupValue1, e.groupValue2, e.groupValue3, e.groupValue4, e.layers);
 }
@@ -132,10 +134,10 @@ void FillHeader(Values& v, const DrawingRecipe& recipe, CKiso& kiso) {
              kiso.m_block08, kiso.m_block10, kiso.m_block11, kiso.m_block12, kiso.m_block13,
              kiso.m_astrLayerName, kiso.m_astrGroupName);
   FillFields(v, kiso.m_block16.value1, kiso.m_block16.value2, kiso.m_block16.value3,
-             kiso.m_block16.value4, kiso.m_block17, kiso.m_block18, kiso.m_block19,
-             kiso.m_block20, kiso.m_block21, kiso.m_block22, kiso.m_block23, kiso.m_block24,
-             kiso.m_block25, kiso.m_block26, kiso.m_block27, kiso.m_block28, kiso.m_block29,
-             kiso.m_block30.dwords, kiso.m_block30.doubles, kiso.m_block31, kiso.m_block32);
+             kiso.m_block16.value4, kiso.m_block17, kiso.m_block18, kiso.m_block19, kiso.m_block20,
+             kiso.m_block21, kiso.m_block22, kiso.m_block23, kiso.m_block24, kiso.m_block25,
+             kiso.m_block26, kiso.m_block27, kiso.m_block28, kiso.m_block29, kiso.m_block30.dwords,
+             kiso.m_block30.doubles, kiso.m_block31, kiso.m_block32);
   FillFields(v, kiso.m_block33, kiso.m_block34, kiso.m_block35, kiso.m_block36, kiso.m_block37);
   CKiso::Block38& b = kiso.m_block38;
   FillFields(v, b.value1, b.value2, b.value3, b.value4, b.value5, b.value6, b.value7, b.value8,

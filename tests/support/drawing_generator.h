@@ -15,9 +15,9 @@ namespace tav1::test {
 
 struct DrawingRecipe {
   uint32_t version = 600;
-  std::string memo;        // stored as given: Shift_JIS or any other bytes
-  size_t entities = 40;    // elements of the entity list, null elements included
-  size_t blocks = 3;       // block definitions in the block list; odd ones nest another
+  std::string memo;      // stored as given: Shift_JIS or any other bytes
+  size_t entities = 40;  // elements of the entity list, null elements included
+  size_t blocks = 3;     // block definitions in the block list; odd ones nest another
   uint64_t seed = 1;
   bool nullElements = true;  // about one entity in forty is a null element
   bool oddDoubles = true;    // -0.0, NaN payloads, infinities and denormals among the values
