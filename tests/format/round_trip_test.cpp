@@ -103,7 +103,9 @@ TEST_P(RoundTripPerVersion, GeneratedDrawingComesBackByteForByte) {
   EXPECT_GT(census.markerPoints, 0);
   EXPECT_GT(census.ownColorSolids, 0);
   // Below 420 a dimension's points are not in its record.
-  if (GetParam() >= 420) EXPECT_GT(census.dimensionMarkerPoints, 0);
+  if (GetParam() >= 420) {
+    EXPECT_GT(census.dimensionMarkerPoints, 0);
+  }
 
   // A second round through the same slot changes nothing either.
   EXPECT_EQ(LoadAndSave(original, slot), original);
