@@ -35,7 +35,8 @@ size_t RefusedUtf16Length(const char* input, size_t available) {
   return available < 2 ? available : 2;
 }
 
-// One well-formed UTF-8 sequence counts as one character; a malformed byte counts alone.
+// A well-formed UTF-8 sequence counts as one character; of a malformed one, the longest start
+// that could still have become a character counts as one, so a cut-off sequence gives one '?'.
 size_t RefusedUtf8Length(const char* input, size_t available) {
   const auto* p = reinterpret_cast<const unsigned char*>(input);
   size_t length;
@@ -45,21 +46,22 @@ size_t RefusedUtf8Length(const char* input, size_t available) {
     length = 2;
   } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
     length = 3;
-    if (p[0] == 0xE0) lowestSecond = 0xA0;
-    if (p[0] == 0xED) highestSecond = 0x9F;
+    if (p[0] == 0xE0) lowestSecond = 0xA0;   // no overlong forms
+    if (p[0] == 0xED) highestSecond = 0x9F;  // no surrogates
   } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
     length = 4;
     if (p[0] == 0xF0) lowestSecond = 0x90;
-    if (p[0] == 0xF4) highestSecond = 0x8F;
+    if (p[0] == 0xF4) highestSecond = 0x8F;  // nothing above U+10FFFF
   } else {
     return 1;
   }
-  if (available < length) return 1;
-  if (p[1] < lowestSecond || p[1] > highestSecond) return 1;
-  for (size_t i = 2; i < length; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) return 1;
+  const size_t present = length < available ? length : available;
+  for (size_t i = 1; i < present; ++i) {
+    const unsigned lowest = i == 1 ? lowestSecond : 0x80;
+    const unsigned highest = i == 1 ? highestSecond : 0xBF;
+    if (p[i] < lowest || p[i] > highest) return i;
   }
-  return length;
+  return present;
 }
 
 class Converter {

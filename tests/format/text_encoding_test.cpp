@@ -1,0 +1,70 @@
+// The conversions into Shift_JIS: UTF-16LE text from marked archive strings and native (UTF-8)
+// path text. Expected bytes are Shift_JIS (code page 932) code points written out by hand.
+#include "format/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/bytes.h"
+
+namespace tav1::test {
+namespace {
+
+TEST(TextEncodingTest, Utf16BecomesShiftJisStoppingAtTheFirstZeroUnit) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", u"", ""},
+      {"ASCII with a backslash", u"Bak\\a.jww", "Bak\\a.jww"},
+      {"hiragana and kanji", u"\u3042\u6F22\u5B57", "\x82\xA0\x8A\xBF\x8E\x9A"},  // あ漢字
+      {"half-width katakana", u"\uFF71", "\xB1"},                                 // ｱ
+      {"circled digit of code page 932", u"\u2460", "\x87\x40"},                  // ①
+      {"full-width tilde", u"\uFF5E", "\x81\x60"},                                // ～
+      {"stops at the first zero unit", std::u16string(u"ab\0cd", 5), "ab"},
+      {"character Shift_JIS lacks", u"a\u00E9b", "a?b"},      // é
+      {"pair beyond the basic plane", u"\U0001F600x", "?x"},  // one '?' for the pair
+      {"lone high surrogate", std::u16string{u'a', 0xD800, u'b'}, "a?b"},
+      {"lone low surrogate at the end", std::u16string{u'a', 0xDC00}, "a?"},
+      {"high surrogate at the end", std::u16string{u'a', 0xD800}, "a?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(jww::MultiByteFromUtf16(c.text)), Hex(c.expected));
+  }
+}
+
+TEST(TextEncodingTest, NativeTextBecomesShiftJisWithOneQuestionMarkPerBadCharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ASCII path", "/tmp/Bak/a.jww", "/tmp/Bak/a.jww"},
+      {"Japanese file name", "Bak/\xE5\x9B\xB3\xE9\x9D\xA2.jww",  // 図面
+       "Bak/\x90\x7D\x96\xCA.jww"},
+      {"character Shift_JIS lacks",
+       "a\xC3\xA9"
+       "b",
+       "a?b"},  // é
+      {"four-byte character", "\xF0\x9F\x98\x80x", "?x"},
+      {"byte that starts nothing",
+       "b\xFF"
+       "c",
+       "b?c"},
+      {"sequence cut off at the end", "c\xE3\x81", "c?"},
+      {"overlong encoding", "\xC0\xAF", "??"},
+      {"encoded surrogate", "\xED\xA0\x80", "???"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(jww::MultiByteFromNative(c.text)), Hex(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace tav1::test
