@@ -120,16 +120,17 @@ ssize_t ReadFully(int fd, char* buffer, size_t count) {
   return static_cast<ssize_t>(done);
 }
 
-// Writes all `count` bytes; false on an error (errno tells which).
-bool WriteFully(int fd, const char* buffer, size_t count) {
-  while (count > 0) {
-    const ssize_t put = ::write(fd, buffer, count);
+// Writes all `count` bytes; false on an error (errno tells which). `written` counts the bytes
+// that went out, also when it fails.
+bool WriteFully(int fd, const char* buffer, size_t count, size_t& written) {
+  written = 0;
+  while (written < count) {
+    const ssize_t put = ::write(fd, buffer + written, count - written);
     if (put < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    buffer += put;
-    count -= static_cast<size_t>(put);
+    written += static_cast<size_t>(put);
   }
   return true;
 }
@@ -228,10 +229,10 @@ class PosixReplacementFile final : public ReplacementFile {
       ThrowFileError(CFileException::genericException, EBADF, m_path,
                      "write after the replacement was closed");
     }
-    if (!WriteFully(m_fd.Get(), static_cast<const char*>(buffer), count)) {
-      ThrowWriteError(errno, m_path, m_written);
-    }
-    m_written += count;
+    size_t written;
+    const bool complete = WriteFully(m_fd.Get(), static_cast<const char*>(buffer), count, written);
+    m_written += written;
+    if (!complete) ThrowWriteError(errno, m_path, m_written);
   }
 
   uint64_t GetLength() const override { return m_written; }
@@ -339,7 +340,8 @@ class PosixFileServices final : public FileServices {
       const ssize_t got = ReadFully(from, chunk.data(), chunk.size());
       if (got < 0) return false;
       if (got == 0) return true;
-      if (!WriteFully(to, chunk.data(), static_cast<size_t>(got))) return false;
+      size_t written;
+      if (!WriteFully(to, chunk.data(), static_cast<size_t>(got), written)) return false;
     }
   }
 
