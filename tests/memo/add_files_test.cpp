@@ -116,6 +116,12 @@ TEST_F(MemoFilesTest, FileNamesAlreadyInTheTableAreSkippedSilently) {
   EXPECT_EQ(doc.entries[0].line1, "edited");
   EXPECT_EQ(doc.entries[1].line1, "upper");
   EXPECT_TRUE(window.messages.empty());
+
+  // The same file dropped twice on an empty table enters once.
+  commands.OnClearAll();
+  commands.AddPaths({dir.PathOf("c.jww"), dir.PathOf("c.jww")});
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"c.jww"});
+  EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(MemoFilesTest, FilesThatDoNotReadAreReportedAndLeftOut) {
