@@ -55,8 +55,8 @@ class DrawingFolder {
     for (size_t v = 0; v < std::size(versions); ++v) {
       const std::string variant = m_scratch.Path() + "variant" + std::to_string(v) + ".jww";
       RunJwwgen({"--version", versions[v], "--entities", "200", "--blocks", "4", "--memo",
-                 "bench\r\nline 2\r\nline 3", "--seed", std::to_string(100 + v),
-                 "--target-bytes", std::to_string(kilobytes << 10), variant});
+                 "bench\r\nline 2\r\nline 3", "--seed", std::to_string(100 + v), "--target-bytes",
+                 std::to_string(kilobytes << 10), variant});
       variants.push_back(variant);
     }
     for (uint64_t i = 0; i < count; ++i) {

@@ -133,7 +133,8 @@ void BM_DrawingLoadPeakMemory(benchmark::State& state) {
   }
   state.counters["file_bytes"] = static_cast<double>(big.bytes);
   state.counters["peak_growth_bytes"] = static_cast<double>(growth);
-  state.counters["peak_growth_ratio"] = static_cast<double>(growth) / static_cast<double>(big.bytes);
+  state.counters["peak_growth_ratio"] =
+      static_cast<double>(growth) / static_cast<double>(big.bytes);
 }
 
 // Measuring mode: load the drawing and print by how many bytes the peak resident memory

@@ -98,8 +98,8 @@ void CheckSplitter(const std::string& text, const std::string& separator) {
   } else {
     Require(text.compare(0, rebuilt.size(), rebuilt) == 0, "twenty parts are a prefix");
   }
-  Require(static_cast<size_t>(found) == std::min<size_t>(CountNonOverlapping(text, separator),
-                                                           tav1::CStrSplit::kMaxParts),
+  Require(static_cast<size_t>(found) ==
+              std::min<size_t>(CountNonOverlapping(text, separator), tav1::CStrSplit::kMaxParts),
           "every occurrence is consumed, up to twenty");
 }
 

@@ -24,7 +24,7 @@ class FaultyFileServices : public jww::FileServices {
   // The failures to inject; every field is off by default. Counts start at 1 and run across
   // all files opened through these services since the last Reset().
   struct Faults {
-    std::optional<size_t> failWriteCall;     // the Nth Write() of any replacement file
+    std::optional<size_t> failWriteCall;      // the Nth Write() of any replacement file
     std::optional<uint64_t> failWriteAtByte;  // the write covering this offset of its file:
                                               // the bytes before it are written, then it fails
     std::optional<CommitStep> failCommit;     // every Commit()

@@ -1,0 +1,281 @@
+// "実　行" and adding files with the file layer failing at every step in turn: each write
+// and each read of the whole run, the flush and the rename of each replacement, the backup
+// folder, and drawings damaged between adding and executing. After each run every drawing
+// holds either its old bytes or its complete new bytes, every backup copy is exact, no
+// temporary file is left, and the marks and messages say which rows were written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "format/text_encoding.h"
+#include "memo/execute.h"
+#include "memo/memo_messages.h"
+#include "tests/memo/memo_files_fixture.h"
+
+namespace tav1::test {
+namespace {
+
+const std::string kChanged(kMarkChanged);
+const std::string kDone(kMarkDone);
+const std::string kFailed(kMarkFailed);
+const std::string kUnchanged(kMarkUnchanged);
+const std::string kWriteFailed(kMsgWriteFailed);
+
+std::string NotReadable(const std::string& name) {
+  return jww::MultiByteFromNative(name) + std::string(kMsgSuffixNotReadable);
+}
+
+std::string BackupFailed(const std::string& name) {
+  return jww::MultiByteFromNative(name) + std::string(kMsgSuffixBackupFailed);
+}
+
+std::vector<std::string> SortedListing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Three drawings a, b, c in the table, line 1 of each changed by the user.
+class ExecuteUnderFaultsTest : public MemoFilesTest {
+ protected:
+  void SetUp() override {
+    for (const std::string& name : kNames) {
+      MakeDrawing(name, name + "\r\ntwo\r\nthree");
+      oldBytes.push_back(Bytes(name));
+      newBytes.push_back(
+          WithMemo(oldBytes.back(), name + "\r\ntwo\r\nthree", "new " + name + "\r\ntwo\r\nthree"));
+    }
+    Choose(kNames);
+    ASSERT_EQ(FileNames(), kNames);
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, "new " + kNames[i]));
+    }
+  }
+
+  // Puts the old drawings back, removes the backups and marks every line 1 changed again.
+  void Rewind() {
+    std::filesystem::remove_all(dir.PathOf("Bak"));
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      TempDir::WriteBytes(dir.PathOf(kNames[i]), oldBytes[i]);
+      doc.entries[i].mark1 = kChanged;
+      doc.entries[i].mark2 = kUnchanged;
+    }
+    files.faults = {};
+    files.ResetCounts();
+    window.messages.clear();
+  }
+
+  // Runs "実　行" and checks what every run must leave, whatever failed. Returns for each row
+  // whether its drawing was rewritten.
+  std::vector<bool> ExecuteAndCheck() {
+    commands.OnExecute();
+    std::vector<bool> written;
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      SCOPED_TRACE(kNames[i]);
+      const std::string now = Bytes(kNames[i]);
+      const bool isNew = now == newBytes[i];
+      EXPECT_TRUE(isNew || now == oldBytes[i]) << "neither the old nor the new drawing";
+      if (isNew) {
+        EXPECT_EQ(doc.entries[i].mark1, kDone);
+        // A drawing is only rewritten after its exact backup copy.
+        EXPECT_TRUE(Bytes("Bak/" + kNames[i]) == oldBytes[i]);
+      }
+      EXPECT_EQ(doc.entries[i].mark2, kUnchanged);
+      written.push_back(isNew);
+    }
+    std::vector<std::string> expectedListing = kNames;
+    if (std::filesystem::exists(dir.PathOf("Bak"))) {
+      expectedListing.push_back("Bak");
+      std::sort(expectedListing.begin(), expectedListing.end());
+      for (const std::string& name : SortedListing(dir.PathOf("Bak"))) {
+        EXPECT_TRUE(std::count(kNames.begin(), kNames.end(), name)) << "stray backup " << name;
+      }
+    }
+    EXPECT_EQ(SortedListing(dir.Folder()), expectedListing) << "a temporary file was left";
+    return written;
+  }
+
+  const std::vector<std::string> kNames = {"a.jww", "b.jww", "c.jww"};
+  std::vector<std::string> oldBytes;
+  std::vector<std::string> newBytes;
+};
+
+TEST_F(ExecuteUnderFaultsTest, EachFailedWriteOfTheRunCostsExactlyThatRow) {
+  Rewind();
+  EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{true, true, true}));
+  const size_t writes = files.counts().writeCalls;
+  ASSERT_GE(writes, kNames.size());
+
+  for (size_t call = 1; call <= writes; ++call) {
+    SCOPED_TRACE("write call " + std::to_string(call));
+    Rewind();
+    files.faults.failWriteCall = call;
+
+    const std::vector<bool> written = ExecuteAndCheck();
+
+    ASSERT_EQ(files.counts().injected.size(), 1u);
+    EXPECT_EQ(std::count(written.begin(), written.end(), false), 1);
+    EXPECT_EQ(window.messages, std::vector<std::string>{kWriteFailed});
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      // The failed row keeps "■": the next run writes it again.
+      EXPECT_EQ(doc.entries[i].mark1, written[i] ? kDone : kChanged) << kNames[i];
+    }
+  }
+}
+
+TEST_F(ExecuteUnderFaultsTest, AStepThatFailsForEveryFileLeavesEveryDrawingAsItWas) {
+  using Step = FaultyFileServices::CommitStep;
+  const struct {
+    const char* name;
+    void (*set)(FaultyFileServices::Faults&);
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"first byte",
+       [](auto& f) { f.failWriteAtByte = 0; },
+       {kWriteFailed, kWriteFailed, kWriteFailed}},
+      {"byte 5000",
+       [](auto& f) { f.failWriteAtByte = 5000; },
+       {kWriteFailed, kWriteFailed, kWriteFailed}},
+      {"flush",
+       [](auto& f) { f.failCommit = Step::flush; },
+       {kWriteFailed, kWriteFailed, kWriteFailed}},
+      {"rename",
+       [](auto& f) { f.failCommit = Step::rename; },
+       {kWriteFailed, kWriteFailed, kWriteFailed}},
+      {"backup folder",
+       [](auto& f) { f.failCreateDirectory = true; },
+       {BackupFailed("a.jww"), BackupFailed("b.jww"), BackupFailed("c.jww")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rewind();
+    c.set(files.faults);
+
+    EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, false, false}));
+
+    EXPECT_EQ(window.messages, c.messages);
+    for (const MemoEntry& row : doc.entries) EXPECT_EQ(row.mark1, kChanged);
+  }
+}
+
+TEST_F(ExecuteUnderFaultsTest, AnExistingBackupFolderServesWhenItCannotBeCreated) {
+  Rewind();
+  std::filesystem::create_directory(dir.PathOf("Bak"));
+  files.faults.failCreateDirectory = true;
+  EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{true, true, true}));
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(ExecuteUnderFaultsTest, EachFailedReadOfTheReloadsMarksThatRowFailed) {
+  Rewind();
+  ASSERT_EQ(ExecuteAndCheck(), (std::vector<bool>{true, true, true}));
+  const size_t reads = files.counts().readCalls;
+  ASSERT_GE(reads, kNames.size());
+
+  for (size_t call = 1; call <= reads; ++call) {
+    SCOPED_TRACE("read call " + std::to_string(call));
+    Rewind();
+    files.faults.failReadCall = call;
+
+    const std::vector<bool> written = ExecuteAndCheck();
+
+    EXPECT_EQ(std::count(written.begin(), written.end(), false), 1);
+    EXPECT_TRUE(window.messages.empty()) << "a failed reload is told by its mark alone";
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      EXPECT_EQ(doc.entries[i].mark1, written[i] ? kDone : kFailed) << kNames[i];
+      // The copy was taken before the reload failed, and it is exact.
+      EXPECT_TRUE(Bytes("Bak/" + kNames[i]) == oldBytes[i]) << kNames[i];
+    }
+  }
+}
+
+TEST_F(ExecuteUnderFaultsTest, ADrawingDamagedAfterAddingIsNotWritten) {
+  const std::string& a = oldBytes[0];
+  const struct {
+    const char* name;
+    std::string bytes;  // what a.jww holds at the time of "実　行"
+  } cases[] = {
+      {"emptied", ""},
+      {"cut inside the magic", a.substr(0, 5)},
+      {"cut inside the memo", a.substr(0, kMemoOffset + 3)},
+      {"cut inside the header", a.substr(0, 3000)},
+      {"cut inside the entity list", a.substr(0, a.size() / 2)},
+      {"last byte cut", a.substr(0, a.size() - 1)},
+      {"unknown class in the first entity",
+       [&] {
+         std::string bytes = a;
+         const size_t at = bytes.find("CData");
+         bytes[at] = 'X';
+         return bytes;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rewind();
+    TempDir::WriteBytes(dir.PathOf("a.jww"), c.bytes);
+
+    commands.OnExecute();
+
+    EXPECT_TRUE(Bytes("a.jww") == c.bytes) << "a damaged drawing was rewritten";
+    EXPECT_TRUE(Bytes("Bak/a.jww") == c.bytes);
+    EXPECT_EQ(doc.entries[0].mark1, kFailed);
+    EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
+    EXPECT_TRUE(Bytes("c.jww") == newBytes[2]);
+    EXPECT_TRUE(window.messages.empty());
+  }
+}
+
+TEST_F(ExecuteUnderFaultsTest, ADrawingReplacedByAFolderIsMarkedFailed) {
+  Rewind();
+  std::filesystem::remove(dir.PathOf("a.jww"));
+  std::filesystem::create_directory(dir.PathOf("a.jww"));
+
+  commands.OnExecute();
+
+  EXPECT_TRUE(std::filesystem::is_directory(dir.PathOf("a.jww")));
+  EXPECT_EQ(doc.entries[0].mark1, kFailed);
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/a.jww")));
+  EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(MemoFilesTest, EachFailedReadWhileAddingLeavesOutThatFileAlone) {
+  const std::vector<std::string> names = {"a.jww", "b.jww", "c.jww"};
+  for (const std::string& name : names) MakeDrawing(name, name);
+  Choose(names);
+  ASSERT_EQ(FileNames(), names);
+  const size_t reads = files.counts().readCalls;
+  ASSERT_GE(reads, names.size());
+
+  for (size_t call = 1; call <= reads; ++call) {
+    SCOPED_TRACE("read call " + std::to_string(call));
+    commands.OnClearAll();
+    files.ResetCounts();
+    files.faults = {};
+    files.faults.failReadCall = call;
+    window.messages.clear();
+
+    Choose(names);
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    ASSERT_EQ(doc.entries.size(), names.size() - 1);
+    const std::vector<std::string> added = FileNames();
+    for (const std::string& name : names) {
+      const bool isAdded = std::count(added.begin(), added.end(), name) == 1;
+      EXPECT_EQ(isAdded, window.messages[0] != NotReadable(name)) << name;
+    }
+    for (const MemoEntry& row : doc.entries) {
+      EXPECT_EQ(row.line1, row.fileName);
+      EXPECT_EQ(row.mark1, kUnchanged);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tav1::test
