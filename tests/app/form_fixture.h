@@ -25,6 +25,7 @@
 #include "format/file_services.h"
 #include "memo/memo_entry.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/faulty_file_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -140,7 +141,8 @@ class FormTest : public ::testing::Test {
   }
 
   TempDir dir;
-  CTav1App app;
+  FaultyFileServices files;  // no faults unless a test sets them
+  CTav1App app{files};
   std::vector<std::string> messages;
   std::vector<std::string> chooserFolders;
   std::deque<std::vector<std::string>> chooserAnswers;
