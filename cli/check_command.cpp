@@ -20,8 +20,8 @@ namespace {
 
 struct CheckResult {
   std::string path;
-  std::optional<std::string> error;              // why the file could not be read or saved
-  std::optional<uint64_t> firstDifference;       // set when the bytes differ
+  std::optional<std::string> error;         // why the file could not be read or saved
+  std::optional<uint64_t> firstDifference;  // set when the bytes differ
   uint64_t fileLength = 0;
   uint64_t savedLength = 0;
 };

@@ -58,8 +58,8 @@ int RunShow(const ShowOptions& options) {
       report.push_back(LoadedFileJson(path, drawing));
     } else {
       const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
-      std::cout << path << '\t' << Utf8FromSjis(lines.line1) << '\t'
-                << Utf8FromSjis(lines.line2) << '\n';
+      std::cout << path << '\t' << Utf8FromSjis(lines.line1) << '\t' << Utf8FromSjis(lines.line2)
+                << '\n';
     }
   }
   if (options.json) PrintJson(report);

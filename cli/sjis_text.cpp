@@ -16,6 +16,17 @@ QByteArrayView BytesOf(std::string_view text) {
   return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The byte length of the Shift_JIS character at the start of `bytes`: 1 or 2, or 0 when a
+// lead byte has no trail byte after it.
+size_t SjisCharacterLength(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+  if (!isLead) return 1;
+  if (bytes.size() < 2) return 0;
+  const auto trail = static_cast<unsigned char>(bytes[1]);
+  return trail >= 0x40 && trail <= 0xFC && trail != 0x7F ? 2 : 0;
+}
+
 bool HoldsCharacter(const QString& character) {
   QStringEncoder encoder(kCodePage, QStringEncoder::Flag::Stateless);
   const QByteArray ignored = encoder.encode(character);
@@ -38,7 +49,20 @@ std::string FirstUnheldCharacter(const QString& text) {
 
 std::string Utf8FromSjis(std::string_view sjis) {
   QStringDecoder decoder(kCodePage, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(BytesOf(sjis));
+  QString text = decoder.decode(BytesOf(sjis));
+  if (decoder.hasError()) {
+    // The converter marks a bad byte with U+001A, a character a memo may hold, or drops a
+    // lead byte at the end; decode character by character to mark each bad one with U+FFFD.
+    text.clear();
+    for (size_t i = 0; i < sjis.size();) {
+      const size_t length = SjisCharacterLength(sjis.substr(i));
+      QStringDecoder characterDecoder(kCodePage, QStringDecoder::Flag::Stateless);
+      const QString character = characterDecoder.decode(BytesOf(sjis.substr(i, length)));
+      const bool bad = length == 0 || characterDecoder.hasError();
+      text += bad ? QString(QChar::ReplacementCharacter) : character;
+      i += length == 0 ? 1 : length;
+    }
+  }
   return text.toUtf8().toStdString();
 }
 

@@ -12,10 +12,10 @@ namespace jwwmemo {
 std::string Utf8FromSjis(std::string_view sjis);
 
 struct SjisEncoding {
-  std::string bytes;         // the Shift_JIS text; meaningful only when complete
-  bool complete = true;      // the input was valid UTF-8 and Shift_JIS holds every character
+  std::string bytes;     // the Shift_JIS text; meaningful only when complete
+  bool complete = true;  // the input was valid UTF-8 and Shift_JIS holds every character
   bool validUtf8 = true;
-  std::string firstUnheld;   // UTF-8 of the first character Shift_JIS cannot hold, if any
+  std::string firstUnheld;  // UTF-8 of the first character Shift_JIS cannot hold, if any
 };
 
 // UTF-8 text to Shift_JIS bytes, telling whether every character could be held.

@@ -1,0 +1,20 @@
+// Runs the built jwwmemo as a child process and collects its exit code and output, so the
+// tests see the program exactly as a script does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tav1::test {
+
+struct RunResult {
+  int exitCode = -1;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs jwwmemo with `arguments`, in `workingFolder` when it is not empty.
+RunResult RunJwwmemo(const std::vector<std::string>& arguments,
+                     const std::string& workingFolder = "");
+
+}  // namespace tav1::test
