@@ -43,7 +43,9 @@ size_t CountNonOverlapping(const std::string& text, const std::string& pattern) 
 
 // A line as the grid can hold it: no CR LF inside.
 std::string AsGridLine(std::string text) {
-  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+  // Removing one CR LF can join a CR before it with an LF after it: look again from there.
+  for (auto at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at > 0 ? at - 1 : 0)) {
     text.erase(at, 2);
   }
   return text;
