@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
+#include "cli/repeated_files.h"
 #include "cli/sjis_text.h"
 #include "cli/stderr_message_sink.h"
 #include "format/file_services.h"
@@ -179,6 +180,11 @@ int RunSet(const SetOptions& options) {
   std::optional<std::string> line2;
   if (options.line1 && !(line1 = LineArgument("--line1", *options.line1))) return kExitUsage;
   if (options.line2 && !(line2 = LineArgument("--line2", *options.line2))) return kExitUsage;
+  if (const auto repeated = FindRepeatedFile(options.files)) {
+    std::cerr << "jwwmemo set: " << options.files[repeated->second] << " names the same file as "
+              << options.files[repeated->first] << "; give each file once\n";
+    return kExitUsage;
+  }
 
   StderrMessageSink messages;
   tav1::CTav1Doc doc(jww::FileServices::Native(), messages);

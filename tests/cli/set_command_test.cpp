@@ -281,6 +281,30 @@ TEST(SetCommand, TextShiftJisCannotHoldIsRefusedBeforeAnyFileIsTouched) {
   }
 }
 
+TEST(SetCommand, AFileNamedTwiceIsRefusedBeforeAnyFileIsTouched) {
+  TempDir folder;
+  std::filesystem::create_directories(folder.PathOf("sub"));
+  const std::string path = folder.PathOf("a.jww");
+  const std::string other = folder.PathOf("b.jww");
+  const std::string before = DrawingBytes({.memo = "a"});
+  TempDir::WriteBytes(path, before);
+  TempDir::WriteBytes(other, before);
+  std::filesystem::create_symlink(path, folder.PathOf("link.jww"));
+
+  // Its second rewrite would replace the backup of the original by the first one's result.
+  const std::string sameFile[] = {path, folder.PathOf("sub/../a.jww"), folder.PathOf("link.jww")};
+  for (const std::string& again : sameFile) {
+    SCOPED_TRACE(again);
+    const RunResult run = RunJwwmemo({"set", "--line1", "b", path, other, again});
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(again), std::string::npos) << run.err;
+    EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path), before));
+    EXPECT_TRUE(SameBytes(TempDir::ReadBytes(other), before));
+    EXPECT_FALSE(Exists(folder.PathOf("Bak")));
+  }
+}
+
 TEST(SetCommand, FileThatCannotBeBackedUpIsNotWritten) {
   TempDir folder;
   const std::string path = folder.PathOf("a.jww");
