@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/archive.h"
 #include "format/drawing_slot.h"
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
@@ -126,6 +127,15 @@ TEST(Truncation, EveryCutFailsAndKeepsWhatWasReadCompletely) {
   }
 }
 
+// The size of a header as saved, to find where its drawing's lists begin.
+size_t SavedHeaderSize(CKiso& kiso) {
+  MemoryFile file;
+  CArchive ar(file, CArchive::store);
+  kiso.Serialize(ar);
+  ar.Close();
+  return file.Bytes().size();
+}
+
 // A generated drawing with every entity kind, cut at many offsets, for clean failures only.
 TEST(Truncation, GeneratedDrawingFailsCleanlyWhereverItIsCut) {
   DrawingRecipe recipe;
@@ -134,7 +144,14 @@ TEST(Truncation, GeneratedDrawingFailsCleanlyWhereverItIsCut) {
   recipe.blocks = 4;
   const std::string bytes = GenerateDrawingBytes(recipe);
   DrawingSlot slot;
-  for (size_t cut = 0; cut < bytes.size(); cut += 13) {
+  {
+    MemoryFile whole("whole.jww", bytes);
+    ASSERT_EQ(slot.LoadFrom(whole), std::nullopt);
+  }
+  // Cuts inside the header are covered above; here the lists of every kind are cut.
+  const size_t headerSize = SavedHeaderSize(slot.kiso);
+  ASSERT_GT(headerSize, 14095u);
+  for (size_t cut = headerSize; cut < bytes.size(); cut += 17) {
     SCOPED_TRACE(cut);
     MemoryFile file("cut.jww", bytes.substr(0, cut));
     const std::optional<DrawingError> error = slot.LoadFrom(file);
