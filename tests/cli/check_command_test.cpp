@@ -8,6 +8,7 @@
 #include "tests/cli/jwwmemo_runner.h"
 #include "tests/cli/same_bytes.h"
 #include "tests/support/bytes.h"
+#include "tests/support/drawing_generator.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -98,9 +99,13 @@ TEST(CheckCommand, AllIdenticalExitsZeroAndAMissingFileIsReported) {
   TempDir::WriteBytes(a, DrawingBytes({.memo = "a"}));
   TempDir::WriteBytes(b, DrawingBytes({.version = 420, .memo = "b", .blocks = 3}));
 
-  const RunResult allGood = RunJwwmemo({"check", a, b});
+  // Every entity kind, nested block definitions, null elements and odd doubles.
+  const std::string rich = folder.PathOf("rich.jww");
+  TempDir::WriteBytes(rich, GenerateDrawingBytes({.version = 600, .memo = "m", .entities = 80}));
+
+  const RunResult allGood = RunJwwmemo({"check", a, b, rich});
   EXPECT_EQ(allGood.exitCode, 0) << allGood.err;
-  EXPECT_EQ(allGood.out, a + ": identical\n" + b + ": identical\n");
+  EXPECT_EQ(allGood.out, a + ": identical\n" + b + ": identical\n" + rich + ": identical\n");
 
   const std::string missing = folder.PathOf("missing.jww");
   const RunResult withMissing = RunJwwmemo({"check", a, missing});

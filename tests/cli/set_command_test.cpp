@@ -11,6 +11,7 @@
 #include "tests/cli/jwwmemo_runner.h"
 #include "tests/cli/same_bytes.h"
 #include "tests/support/bytes.h"
+#include "tests/support/drawing_generator.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -143,6 +144,25 @@ TEST(SetCommand, RewritesOnlyTheMemoStringAndOnlyWhenALineChanges) {
       EXPECT_FALSE(Exists(folder.PathOf("Bak/d.jww")));
       EXPECT_TRUE(report[0]["backup"].is_null());
     }
+  }
+}
+
+TEST(SetCommand, ChangesNothingButTheMemoOfDrawingsWithEveryKindOfEntity) {
+  for (const uint32_t version : {200u, 230u, 351u, 420u, 600u}) {
+    SCOPED_TRACE(version);
+    TempDir folder;
+    const std::string path = folder.PathOf("rich.jww");
+    const std::string oldMemo = "first\r\nsecond\r\nthird";
+    const std::string before = GenerateDrawingBytes(
+        {.version = version, .memo = oldMemo, .entities = 60, .blocks = 3, .seed = version});
+    TempDir::WriteBytes(path, before);
+
+    const RunResult run = RunJwwmemo({"set", "--line2", "二行目", path});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path),
+                          WithMemo(before, oldMemo, "first\r\n" + kNigyome + "\r\nthird")));
+    EXPECT_TRUE(SameBytes(TempDir::ReadBytes(folder.PathOf("Bak/rich.jww")), before));
   }
 }
 
