@@ -16,8 +16,8 @@ int ScaleRounded(int value, int numerator, int denominator) {
 int AverageCharWidth(const QFontMetrics& metrics) {
   // The mean advance of the 52 Latin letters, rounded: the width the template's horizontal
   // units were laid out with.
-  const int extent =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int extent = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return (extent / 26 + 1) / 2;
 }
 

@@ -9,7 +9,8 @@
 namespace tav1 {
 
 QFont FormFont() {
-  const QString templateFamily = FromSjis("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");  // ＭＳ ゴシック
+  const QString templateFamily =
+      FromSjis("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");  // ＭＳ ゴシック
   const QString family = QFontDatabase::families().contains(templateFamily)
                              ? templateFamily
                              : QStringLiteral("Noto Sans Mono CJK JP");

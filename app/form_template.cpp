@@ -36,7 +36,8 @@ std::vector<ControlTemplate> BuildTemplate() {
        244, 64, 79, 13, kCentred | kBorder},
       {kDelete, ControlKind::pushButton, "\x8D\xED\x81\x40\x8F\x9C",  // 削　除
        116, 11, 65, 15, kTabStop},
-      {kClearAll, ControlKind::pushButton, "\x91\x53\x83\x4E\x83\x8A\x83\x41\x81\x5B",  // 全クリアー
+      {kClearAll, ControlKind::pushButton,
+       "\x91\x53\x83\x4E\x83\x8A\x83\x41\x81\x5B",  // 全クリアー
        189, 11, 65, 15, kTabStop},
       {kFolder, ControlKind::edit, "", 66, 48, 166, 12, kReadOnly | kSunkenEdge | kTabStop},
       {kNone, ControlKind::label,

@@ -37,20 +37,20 @@ enum class ControlKind { listView, pushButton, scrollBar, edit, label };
 // Style bits of a control, as far as the window shows them.
 enum ControlStyle : unsigned {
   kStyleNone = 0,
-  kNoBorder = 1u << 0,       // edit drawn without a frame
-  kReadOnly = 1u << 1,       // edit the user cannot change
-  kRightAligned = 1u << 2,   // text at the right edge
-  kCentred = 1u << 3,        // text in the middle
-  kBorder = 1u << 4,         // thin frame (bordered edit or static)
-  kSunkenEdge = 1u << 5,     // sunken static edge
-  kNoAutoScroll = 1u << 6,   // the edit holds only what fits its width
-  kTabStop = 1u << 7,        // reached by the Tab key
+  kNoBorder = 1u << 0,      // edit drawn without a frame
+  kReadOnly = 1u << 1,      // edit the user cannot change
+  kRightAligned = 1u << 2,  // text at the right edge
+  kCentred = 1u << 3,       // text in the middle
+  kBorder = 1u << 4,        // thin frame (bordered edit or static)
+  kSunkenEdge = 1u << 5,    // sunken static edge
+  kNoAutoScroll = 1u << 6,  // the edit holds only what fits its width
+  kTabStop = 1u << 7,       // reached by the Tab key
 };
 
 struct ControlTemplate {
   int id;
   ControlKind kind;
-  std::string text;  // Shift_JIS
+  std::string text;         // Shift_JIS
   int x, y, width, height;  // dialog units
   unsigned styles;
 };

@@ -20,7 +20,7 @@ ProgressDisplay::~ProgressDisplay() = default;
 bool ProgressDisplay::Report(size_t done, size_t total, const QString& item) {
   if (!m_dialog) {
     m_dialog = std::make_unique<QProgressDialog>(m_parent);
-    m_dialog->setWindowTitle(FromSjis("\x54\x61\x76\x31"));  // Tav1
+    m_dialog->setWindowTitle(FromSjis("\x54\x61\x76\x31"));           // Tav1
     m_dialog->setCancelButtonText(FromSjis("\xB7\xAC\xDD\xBE\xD9"));  // ｷｬﾝｾﾙ
     m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setMinimumDuration(kShowAfterMilliseconds);
@@ -36,7 +36,7 @@ bool ProgressDisplay::Report(size_t done, size_t total, const QString& item) {
   // Until the window shows, the form must not take clicks or keys in the middle of a command;
   // once it shows, it is modal and only its cancel button can be reached.
   QCoreApplication::processEvents(m_dialog->isVisible() ? QEventLoop::AllEvents
-                                                         : QEventLoop::ExcludeUserInputEvents);
+                                                        : QEventLoop::ExcludeUserInputEvents);
   return !m_dialog->wasCanceled();
 }
 

@@ -44,11 +44,7 @@ class FlagScope {
 }  // namespace
 
 CTav1View::CTav1View(CTav1Doc& doc, QWidget* parent)
-    : QWidget(parent),
-      m_doc(doc),
-      m_commands(doc, *this),
-      m_units(FormFont()),
-      m_progress(this) {
+    : QWidget(parent), m_doc(doc), m_commands(doc, *this), m_units(FormFont()), m_progress(this) {
   setFont(FormFont());
   m_fieldColour = palette().color(QPalette::Active, QPalette::Base);
   const QRect formRect = m_units.ToPixels(0, 0, kFormWidth, kFormHeight);
@@ -63,8 +59,7 @@ void CTav1View::CreateControls() {
   QWidget* previousTabStop = nullptr;
   for (const ControlTemplate& control : FormTemplate()) {
     QWidget* widget = CreateControl(control);
-    widget->setGeometry(
-        m_units.ToPixels(control.x, control.y, control.width, control.height));
+    widget->setGeometry(m_units.ToPixels(control.x, control.y, control.width, control.height));
     if (control.id != control_id::kNone) widget->setObjectName(QString::number(control.id));
     if ((control.styles & kTabStop) != 0) {
       if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, widget);
@@ -165,8 +160,8 @@ void CTav1View::ConnectCommands() {
   connectButton(control_id::kMoveUp, &MemoCommands::OnMoveUp);
   connectButton(control_id::kExecute, &MemoCommands::OnExecute);
   connectButton(control_id::kNumbering, &MemoCommands::OnNumbering);
-  auto* quit = findChild<QPushButton*>(QString::number(control_id::kQuit),
-                                       Qt::FindDirectChildrenOnly);
+  auto* quit =
+      findChild<QPushButton*>(QString::number(control_id::kQuit), Qt::FindDirectChildrenOnly);
   connect(quit, &QPushButton::clicked, this, &CTav1View::OnQuit);
 
   connect(m_scrollBar, &QScrollBar::valueChanged, this, &CTav1View::OnVScroll);
@@ -251,9 +246,7 @@ void CTav1View::ShadeGridRow(int gridRow) {
   }
 }
 
-void CTav1View::OnVScroll(int position) {
-  m_commands.ScrollTo(position);
-}
+void CTav1View::OnVScroll(int position) { m_commands.ScrollTo(position); }
 
 void CTav1View::OnLineChanged(int line, int gridRow) {
   const LineField* field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];

@@ -14,9 +14,9 @@ class CZList : public QListWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultRowHeight = 25;      // pixels
-  static constexpr int kHighlightExtra = 6;         // pixels of highlight after the text
-  static constexpr int kLabelInset = 2;             // pixels from the row's left edge to the text
+  static constexpr int kDefaultRowHeight = 25;  // pixels
+  static constexpr int kHighlightExtra = 6;     // pixels of highlight after the text
+  static constexpr int kLabelInset = 2;         // pixels from the row's left edge to the text
   static constexpr QRgb kOddRowColour = 0xF0F0F0;
 
   explicit CZList(QWidget* parent = nullptr);

@@ -92,8 +92,8 @@ TEST_F(FormTest, PlacesEveryControlOfTheTemplateInTabOrder) {
     if (control.id == control_id::kNone) continue;
     auto* widget = Find<QWidget>(control.id);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->geometry(), units.ToPixels(control.x, control.y, control.width,
-                                                 control.height))
+    EXPECT_EQ(widget->geometry(),
+              units.ToPixels(control.x, control.y, control.width, control.height))
         << control.id;
     if (control.kind == ControlKind::pushButton) {
       EXPECT_EQ(static_cast<QPushButton*>(widget)->text(), FromSjis(control.text)) << control.id;

@@ -23,9 +23,8 @@ std::string WithMemo(const std::string& file, const std::string& oldMemo,
 
 TEST_F(FormTest, ExecuteBacksUpAndRewritesTheEditedDrawingsOnly) {
   const std::string memoA = Sjis("図面Ａ\r\n二行目\r\n三行目");
-  const std::vector<std::string> paths = {MakeDrawing("a.jww", memoA),
-                                          MakeDrawing("b.jww", "b1\r\nb2"),
-                                          MakeDrawing("c.jww", "c1")};
+  const std::vector<std::string> paths = {
+      MakeDrawing("a.jww", memoA), MakeDrawing("b.jww", "b1\r\nb2"), MakeDrawing("c.jww", "c1")};
   std::vector<std::string> original;
   for (const std::string& path : paths) original.push_back(TempDir::ReadBytes(path));
   Choose(paths);

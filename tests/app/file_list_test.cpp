@@ -63,7 +63,8 @@ TEST_F(FileListTest, HighlightsTheSelectedNameWithABandThatStaysWithoutTheFocus)
     int row;
     QString text;
   };
-  const Case cases[] = {{0, QStringLiteral("a.jww")}, {1, QString()}, {2, QStringLiteral("R&D.jww")}};
+  const Case cases[] = {
+      {0, QStringLiteral("a.jww")}, {1, QString()}, {2, QStringLiteral("R&D.jww")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     list->setCurrentRow(c.row);

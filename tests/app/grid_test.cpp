@@ -119,9 +119,9 @@ TEST_F(GridTest, ScrollsRowByRowWithTheRowNumbersAndDropsTheSelection) {
   ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);  // a page is one row
   EXPECT_EQ(Commands().topIndex, 1);
   EXPECT_EQ(View().SelectedGridRow(), -1);
-  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"d01.jww", "d02.jww", "d03.jww", "d04.jww",
-                                                    "d05.jww", "d06.jww", "d07.jww", "d08.jww",
-                                                    "", ""}));
+  EXPECT_EQ(ShownNames(),
+            (std::vector<std::string>{"d01.jww", "d02.jww", "d03.jww", "d04.jww", "d05.jww",
+                                      "d06.jww", "d07.jww", "d08.jww", "", ""}));
   EXPECT_EQ(Line1(0)->text(), QStringLiteral("one 01"));
   EXPECT_EQ(Line2(8)->text(), QString());
   for (int row = 0; row < 10; ++row) EXPECT_EQ(RowNumber(row)->text(), QString::number(row + 2));
@@ -276,10 +276,8 @@ TEST_F(GridTest, NumbersThePlaceholdersFromTheTypedStartNumber) {
     bool complains;
   };
   const Case cases[] = {
-      {"1", {"A1", "A2", "A3"}, "1", false},
-      {"-3", {"A-3", "A-2", "A-1"}, "-3", false},
-      {"12abc", {"A12", "A13", "A14"}, "12", false},
-      {"１２", {"A0", "A1", "A2"}, "0", true},
+      {"1", {"A1", "A2", "A3"}, "1", false},         {"-3", {"A-3", "A-2", "A-1"}, "-3", false},
+      {"12abc", {"A12", "A13", "A14"}, "12", false}, {"１２", {"A0", "A1", "A2"}, "0", true},
       {"0", {"A0", "A1", "A2"}, "0", true},
   };
   for (const Case& c : cases) {
