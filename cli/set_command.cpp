@@ -15,6 +15,7 @@
 #include "format/file_services.h"
 #include "memo/execute.h"
 #include "memo/memo_entry.h"
+#include "memo/memo_lines.h"
 #include "memo/path_split.h"
 #include "memo/running_numbers.h"
 #include "memo/tav1_doc.h"
@@ -36,9 +37,13 @@ struct FileResult {
 // The Shift_JIS form of a --line option, or nothing after telling why it cannot be had.
 std::optional<std::string> LineArgument(const char* option, const std::string& utf8) {
   const SjisEncoding encoding = SjisFromUtf8(utf8);
-  if (encoding.complete) return encoding.bytes;
+  // CR LF separates the memo's lines: inside a line it would make the rest another line.
+  const bool holdsLineBreak = utf8.find(tav1::kMemoLineBreak) != std::string::npos;
+  if (encoding.complete && !holdsLineBreak) return encoding.bytes;
   std::cerr << "jwwmemo set: " << option << ": ";
-  if (!encoding.validUtf8) {
+  if (holdsLineBreak) {
+    std::cerr << "a line cannot hold CR LF, which separates the memo's lines";
+  } else if (!encoding.validUtf8) {
     std::cerr << "the text is not valid UTF-8";
   } else {
     std::cerr << "Shift_JIS cannot hold the character \"" << encoding.firstUnheld << "\"";

@@ -273,11 +273,12 @@ TEST(SetCommand, DryRunTellsWhatWouldChangeAndWritesNothing) {
   EXPECT_FALSE(Exists(folder.PathOf("Bak")));
 }
 
-TEST(SetCommand, TextShiftJisCannotHoldIsRefusedBeforeAnyFileIsTouched) {
+TEST(SetCommand, TextALineCannotHoldIsRefusedBeforeAnyFileIsTouched) {
   const std::vector<std::vector<std::string>> refused = {
       {"--line1", "図面\xF0\x9F\x98\x80"},           // an emoji
-      {"--line1", "ok", "--line2", "\xE3\x80\x9C"},  // WAVE DASH: Shift_JIS has only U+FF5E
+      {"--line1", "ok", "--line2", "\xE3\x80\x9C"},  // WAVE DASH: code page 932 has U+FF5E
       {"--line2", "bad \xFF\xFE utf-8"},             // not UTF-8 at all
+      {"--line1", "two\r\nlines"},                   // would turn line 2 into line 3
   };
   for (const std::vector<std::string>& options : refused) {
     SCOPED_TRACE(options.back());
