@@ -1,5 +1,6 @@
 // Whatever loads must save, and what was saved must load again and save to the same bytes:
-// the writer's output is a fixed point of load + save. Aborts when it is not.
+// the writer's output is a fixed point of load + save. A new memo must change the memo
+// string and no other byte. Aborts when any of this fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,27 @@ std::string SaveOrAbort(jww::DrawingSlot& slot, const char* step) {
   return out.Bytes();
 }
 
+// The record of a string as the writer lays it out: the shortest length prefix, the bytes.
+std::string StringRecord(const std::string& text) {
+  std::string record;
+  const auto appendLittleEndian = [&record](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) record += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  if (text.size() < 255) {
+    appendLittleEndian(text.size(), 1);
+  } else if (text.size() < 65534) {
+    record += '\xFF';
+    appendLittleEndian(text.size(), 2);
+  } else {
+    record += "\xFF\xFF\xFF";
+    appendLittleEndian(text.size(), 4);
+  }
+  return record + text;
+}
+
+// The memo string follows the 8-byte magic and the version DWORD.
+constexpr size_t kMemoOffset = 12;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,6 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jww::DrawingSlot slot;
     if (slot.LoadFrom(file)) return 0;  // not a drawing: the load fuzzer covers that
     firstSave = SaveOrAbort(slot, "first save");
+
+    // A new memo changes the memo string and nothing else, whatever its length.
+    const std::string oldRecord = StringRecord(slot.kiso.m_strMemo);
+    if (firstSave.compare(kMemoOffset, oldRecord.size(), oldRecord) != 0) {
+      Fail("memo record", "not where the header keeps it");
+    }
+    const std::string newMemo = slot.kiso.m_strMemo.size() < 300
+                                    ? std::string(300, 'n') + "\r\n" + slot.kiso.m_strMemo
+                                    : std::string("short\r\nmemo");
+    slot.kiso.m_strMemo = newMemo;
+    const std::string edited = SaveOrAbort(slot, "save with a new memo");
+    if (edited != firstSave.substr(0, kMemoOffset) + StringRecord(newMemo) +
+                      firstSave.substr(kMemoOffset + oldRecord.size())) {
+      Fail("save with a new memo", "bytes other than the memo changed");
+    }
   }
   jww::MemoryFile reread("fuzz-out.jww", firstSave);
   jww::DrawingSlot slot;
