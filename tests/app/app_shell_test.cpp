@@ -39,6 +39,14 @@ TEST_F(FormTest, StartsWithAnEmptyTableUnderItsCaption) {
   EXPECT_EQ(ScrollBar()->maximum(), 0);
   EXPECT_EQ(Commands().topIndex, 0);
   EXPECT_EQ(Commands().startNumber, 1);
+
+  // The template's font where it is installed, else the Japanese monospace font of this build.
+  const QFont font = View().font();
+  EXPECT_EQ(font.pointSize(), 10);
+  EXPECT_TRUE(font.family() == QString::fromUtf8("ＭＳ ゴシック") ||
+              font.family() == QStringLiteral("Noto Sans Mono CJK JP"))
+      << font.family().toStdString();
+  EXPECT_EQ(Line1(0)->font(), font);
 }
 
 TEST_F(FormTest, ShrinksTheFrameToTheFormAndScrollsTheFormInASmallerFrame) {
