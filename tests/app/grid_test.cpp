@@ -248,6 +248,20 @@ TEST_F(GridTest, DeletesTheSelectedRowOnly) {
   EXPECT_EQ(View().SelectedGridRow(), -1);
 }
 
+// A shorter table narrows the scroll range; the bar's position follows it, the grid's does not.
+TEST_F(GridTest, DeletingKeepsTheGridPositionWhenTheScrollRangeShrinks) {
+  AddNumberedDrawings(9);
+  ScrollBar()->setValue(1);
+  ClickListRow(0);
+  Click(control_id::kDelete);
+
+  EXPECT_EQ(ScrollBar()->maximum(), 0);
+  EXPECT_EQ(ScrollBar()->value(), 0);
+  EXPECT_EQ(Commands().topIndex, 1);
+  EXPECT_EQ(ShownNames()[0], "d02.jww");
+  EXPECT_EQ(RowNumber(0)->text(), QStringLiteral("2"));
+}
+
 TEST_F(GridTest, ClearAllEmptiesTheTableAndResetsPositionAndStartNumber) {
   AddNumberedDrawings(12);
   ScrollBar()->setValue(3);
