@@ -6,8 +6,9 @@
 #
 # The sizes shrink for a quick run through TAV1_BENCH_DRAWING_MB (default 100),
 # TAV1_BENCH_FILES (default 3000) and TAV1_BENCH_FILE_KB (default 300). The drawings are
-# generated under $TMPDIR (or /tmp) and removed afterwards. Exits 1 when a ratio misses its
-# target, 2 when a benchmark fails.
+# generated under $TMPDIR (or /tmp) and removed afterwards. TAV1_BENCH_REPETITIONS=N runs
+# each benchmark N times and compares the medians (steadier on a busy machine). Exits 1 when
+# a ratio misses its target, 2 when a benchmark fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,15 +20,20 @@ for program in drawing_bench batch_bench jwwgen; do
   fi
 done
 
+repetitions=(--benchmark_repetitions="${TAV1_BENCH_REPETITIONS:-1}")
+if ((${TAV1_BENCH_REPETITIONS:-1} > 1)); then
+  repetitions+=(--benchmark_report_aggregates_only=true)
+fi
+
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
 echo "Running the large-drawing benchmarks (${TAV1_BENCH_DRAWING_MB:-100} MB)..." >&2
-"$build_dir/bin/drawing_bench" --benchmark_format=json --benchmark_out_format=json \
+"$build_dir/bin/drawing_bench" "${repetitions[@]}" --benchmark_format=json --benchmark_out_format=json \
   --benchmark_out="$results/drawing.json" >/dev/null
 echo "Running the batch benchmarks (${TAV1_BENCH_FILES:-3000} files of" \
   "${TAV1_BENCH_FILE_KB:-300} KB)..." >&2
-"$build_dir/bin/batch_bench" --benchmark_format=json --benchmark_out_format=json \
+"$build_dir/bin/batch_bench" "${repetitions[@]}" --benchmark_format=json --benchmark_out_format=json \
   --benchmark_out="$results/batch.json" >/dev/null
 
 python3 - "$results/drawing.json" "$results/batch.json" <<'EOF'
@@ -42,7 +48,10 @@ for path in sys.argv[1:]:
                 print(f"bench-table: {run['name']} failed: {run.get('error_message')}",
                       file=sys.stderr)
                 sys.exit(2)
-            runs[run["name"].split("/")[0]] = run
+            # With repetitions only the median of each benchmark is kept.
+            if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+                continue
+            runs[run["run_name"].split("/")[0]] = run
 
 def seconds(name):
     run = runs[name]
