@@ -32,13 +32,13 @@ class GridTest : public FormTest {
 
 TEST_F(GridTest, AddsTheChosenDrawingsWithTheirFirstTwoMemoLines) {
   const std::string memo = Sjis("図面１\r\n第２行\r\n第３行");
-  const std::vector<std::string> paths = {MakeDrawing("b.jww", memo), MakeDrawing("a.jww", "")};
+  const std::vector<std::string> paths = {MakeDrawing("b図面.jww", memo), MakeDrawing("a.jww", "")};
   Choose(paths);
 
   ASSERT_EQ(chooserFolders, std::vector<std::string>{""});
-  EXPECT_EQ(TableNames(), (std::vector<std::string>{"a.jww", "b.jww"}));
+  EXPECT_EQ(TableNames(), (std::vector<std::string>{"a.jww", "b図面.jww"}));
   EXPECT_EQ(ShownNames(),
-            (std::vector<std::string>{"a.jww", "b.jww", "", "", "", "", "", "", "", ""}));
+            (std::vector<std::string>{"a.jww", "b図面.jww", "", "", "", "", "", "", "", ""}));
   EXPECT_EQ(Line1(1)->text().toStdString(), "図面１");
   EXPECT_EQ(Line2(1)->text().toStdString(), "第２行");
   EXPECT_EQ(Line1(0)->text(), QString());
