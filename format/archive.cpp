@@ -29,7 +29,6 @@ constexpr uint32_t kLongClassFlag = 0x80000000u;
 // Loading: expected bytes of record per object, used only to size the number table up front.
 constexpr uint64_t kTypicalObjectBytes = 64;
 constexpr size_t kMaxReservedEntries = size_t{1} << 20;
-constexpr size_t kReservedStoredNumbers = 1024;
 
 constexpr uint32_t kNoObjectSchema = 0xFFFFFFFFu;
 
@@ -311,16 +310,14 @@ void CArchive::WriteObject(const CObject* object) {
     return;
   }
   if (!IsStoring()) Throw(CArchiveException::readOnly, itemOffset, "write to a loading archive");
-  if (m_storedNumbers.empty()) m_storedNumbers.reserve(kReservedStoredNumbers);
-
-  // One lookup decides between a back-reference and a new object. The reference stays valid
-  // while the class is looked up below (a rehash invalidates only iterators).
-  const auto [entry, isNew] = m_storedNumbers.try_emplace(object, 0);
+  // One lookup decides between a back-reference and a new object; room for the object and
+  // its class is made first, so the object's slot stays put while the class is looked up.
+  m_storedNumbers.ReserveForInsertions(2);
+  const auto [objectNumber, isNew] = m_storedNumbers.TryEmplace(object);
   if (!isNew) {
-    WriteNumberTag(entry->second, 0, 0);
+    WriteNumberTag(*objectNumber, 0, 0);
     return;
   }
-  uint32_t& objectNumber = entry->second;
 
   const CRuntimeClass& cls = *object->GetRuntimeClass();
   if (!cls.IsSerializable()) {
@@ -331,17 +328,17 @@ void CArchive::WriteObject(const CObject* object) {
     Throw(CArchiveException::genericException, itemOffset,
           "objects nested deeper than " + std::to_string(kMaxObjectNesting));
   }
-  // The class tag (if the class is new, it takes a number first) and then the object's
-  // number; both are checked before anything is written, so a refused object leaves no tag.
-  const auto [classEntry, classIsNew] = m_storedNumbers.try_emplace(&cls, 0);
+  // The class tag (a new class takes its number first) and then the object's number; both
+  // are checked before anything is written, so a refused object leaves no tag.
+  const auto [classNumber, classIsNew] = m_storedNumbers.TryEmplace(&cls);
   CheckNumbersLeft(classIsNew ? 2 : 1, itemOffset);
   if (classIsNew) {
-    classEntry->second = m_nextNumber++;
+    *classNumber = m_nextNumber++;
     WriteNewClass(cls, itemOffset);
   } else {
-    WriteNumberTag(classEntry->second, kClassTagFlag, kLongClassFlag);
+    WriteNumberTag(*classNumber, kClassTagFlag, kLongClassFlag);
   }
-  objectNumber = m_nextNumber++;
+  *objectNumber = m_nextNumber++;
 
   ++m_objectNesting;
   struct NestingScope {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "format/byte_coding.h"
 #include "format/class_registry.h"
 #include "format/exceptions.h"
 #include "format/file.h"
+#include "format/identity_number_map.h"
 #include "format/object.h"
 
 namespace jww {
@@ -174,8 +174,8 @@ class CArchive {
   uint64_t m_fileLength = 0;         // loading only
 
   uint32_t m_nextNumber = 1;
-  std::unordered_map<const void*, uint32_t> m_storedNumbers;  // class record or object -> number
-  std::vector<LoadedEntry> m_loadedEntries;                   // index = number; [0] is null
+  IdentityNumberMap m_storedNumbers;         // class record or object -> number
+  std::vector<LoadedEntry> m_loadedEntries;  // index = number; [0] is null
   uint32_t m_currentObjectSchema = 0xFFFFFFFFu;
   int m_objectNesting = 0;
 };
