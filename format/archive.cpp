@@ -30,8 +30,6 @@ constexpr uint32_t kLongClassFlag = 0x80000000u;
 constexpr uint64_t kTypicalObjectBytes = 64;
 constexpr size_t kMaxReservedEntries = size_t{1} << 20;
 
-constexpr uint32_t kNoObjectSchema = 0xFFFFFFFFu;
-
 // A class name from a file, quoted so that any byte in it keeps the message on one line.
 std::string QuoteName(std::string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -418,8 +416,7 @@ CArchive::ReadResult CArchive::ReadObject() {
   }
   ReadResult result;
   result.created = cls->CreateObject();
-  TakeNextNumber(itemOffset);
-  m_loadedEntries.push_back(LoadedEntry{nullptr, result.created.get(), 0});
+  AddLoadedEntry(LoadedEntry{nullptr, result.created.get(), 0}, itemOffset);
 
   struct RecordScope {
     CArchive& archive;
@@ -433,6 +430,15 @@ CArchive::ReadResult CArchive::ReadObject() {
   m_currentObjectSchema = schema;
   result.created->Serialize(*this);
   return result;
+}
+
+void CArchive::AddLoadedEntry(const LoadedEntry& entry, uint64_t itemOffset) {
+  TakeNextNumber(itemOffset);
+  try {
+    m_loadedEntries.push_back(entry);
+  } catch (const std::bad_alloc&) {
+    throw CMemoryException(AtByte("no memory to number another object", itemOffset));
+  }
 }
 
 const CRuntimeClass& CArchive::ReadNewClass(uint64_t itemOffset, uint32_t& schemaInFile) {
@@ -460,8 +466,7 @@ const CRuntimeClass& CArchive::ReadNewClass(uint64_t itemOffset, uint32_t& schem
     }
     schemaInFile = schema;
   }
-  TakeNextNumber(itemOffset);
-  m_loadedEntries.push_back(LoadedEntry{cls, nullptr, schemaInFile});
+  AddLoadedEntry(LoadedEntry{cls, nullptr, schemaInFile}, itemOffset);
   return *cls;
 }
 

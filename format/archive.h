@@ -163,6 +163,9 @@ class CArchive {
     uint32_t schema = 0;                 // a class's schema number in this file
   };
 
+  // Gives the next number to a class or object just read.
+  void AddLoadedEntry(const LoadedEntry& entry, uint64_t itemOffset);
+
   CFile& m_file;
   Mode m_mode;
   const ClassRegistry& m_registry;
