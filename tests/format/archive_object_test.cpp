@@ -92,6 +92,36 @@ TEST(ArchiveObjectTest, ClassesAndObjectsShareOneNumbering) {
   });
 }
 
+// A class reference is 0x8000 OR the class's number. In a file the second class gets number 3
+// (number 2 is always the first object); numbering started at 2 puts a class there.
+TEST(ArchiveObjectTest, ALaterClassIsReferencedByItsOwnNumber) {
+  const CDataSen line(1);
+  const CDataEnko arc(1.5);
+  const CDataEnko secondArc(2.5);
+  const std::string expected = NewClassTag("CDataSen") + DWord(1) + NewClassTag("CDataEnko") +
+                               kRadius1_5 + Bytes({0x03, 0x80}) + kRadius2_5;
+  EXPECT_EQ(Hex(StoreBytes([&](CArchive& ar) {
+              ar.WriteObject(&line);
+              ar.WriteObject(&arc);
+              ar.WriteObject(&secondArc);
+            })),
+            Hex(expected));
+  LoadBytes(expected, [](CArchive& ar) {
+    ar.ReadObject();
+    ar.ReadObject();
+    const CArchive::ReadResult read = ar.ReadObject();
+    ASSERT_NE(AsEnko(read.created.get()), nullptr);
+    EXPECT_EQ(AsEnko(read.created.get())->m_dRadius, 2.5);
+  });
+
+  EXPECT_EQ(Hex(StoreBytes([&](CArchive& ar) {
+              ArchiveTestAccess::SetNextNumber(ar, 2);
+              ar.WriteObject(&arc);
+              ar.WriteObject(&secondArc);
+            })),
+            Hex(NewClassTag("CDataEnko") + kRadius1_5 + Bytes({0x02, 0x80}) + kRadius2_5));
+}
+
 TEST(ArchiveObjectTest, NullReferencesAreTwoZeroBytesAlsoInsideAList) {
   CObList list;
   list.AddTail(nullptr);
