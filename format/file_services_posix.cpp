@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -174,20 +175,26 @@ void SyncFolder(const std::string& folder) {
   if (dir.IsOpen()) ::fsync(dir.Get());
 }
 
+// Reads ahead in large blocks: the archive asks for its 4096-byte buffer at a time, and one
+// system call per block instead of per buffer is what keeps loading near the plain read.
 class PosixReadFile final : public CFile {
  public:
+  static constexpr size_t kReadAheadBytes = size_t{1} << 20;
+
   PosixReadFile(std::string path, int fd, uint64_t length)
-      : m_path(std::move(path)), m_fd(fd), m_length(length) {}
+      : m_path(std::move(path)),
+        m_fd(fd),
+        m_length(length),
+        m_readAhead(static_cast<size_t>(std::min<uint64_t>(length, kReadAheadBytes))) {}
 
   size_t Read(void* buffer, size_t count) override {
-    const ssize_t got = ReadFully(m_fd.Get(), static_cast<char*>(buffer), count);
-    if (got < 0) {
-      const int error = errno;
-      ThrowFileError(CFileException::hardIO, error, m_path,
-                     "read failed at byte " + std::to_string(m_position));
-    }
-    m_position += static_cast<uint64_t>(got);
-    return static_cast<size_t>(got);
+    char* target = static_cast<char*>(buffer);
+    size_t done = TakeBuffered(target, count);
+    if (done == count) return done;
+    if (count - done >= m_readAhead.size()) return done + ReadFromFile(target + done, count - done);
+    m_readAheadBegin = 0;
+    m_readAheadEnd = ReadFromFile(m_readAhead.data(), m_readAhead.size());
+    return done + TakeBuffered(target + done, count - done);
   }
 
   void Write(const void*, size_t) override {
@@ -199,10 +206,31 @@ class PosixReadFile final : public CFile {
   const std::string& GetFilePath() const override { return m_path; }
 
  private:
+  size_t TakeBuffered(char* target, size_t count) {
+    const size_t taken = std::min(count, m_readAheadEnd - m_readAheadBegin);
+    if (taken > 0) std::memcpy(target, m_readAhead.data() + m_readAheadBegin, taken);
+    m_readAheadBegin += taken;
+    return taken;
+  }
+
+  size_t ReadFromFile(char* target, size_t count) {
+    const ssize_t got = ReadFully(m_fd.Get(), target, count);
+    if (got < 0) {
+      const int error = errno;
+      ThrowFileError(CFileException::hardIO, error, m_path,
+                     "read failed at byte " + std::to_string(m_filePosition));
+    }
+    m_filePosition += static_cast<uint64_t>(got);
+    return static_cast<size_t>(got);
+  }
+
   std::string m_path;
   UniqueFd m_fd;
   uint64_t m_length;
-  uint64_t m_position = 0;
+  uint64_t m_filePosition = 0;  // bytes taken from the file so far
+  std::vector<char> m_readAhead;
+  size_t m_readAheadBegin = 0;
+  size_t m_readAheadEnd = 0;
 };
 
 class PosixReplacementFile final : public ReplacementFile {
