@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/file_report.h"
@@ -60,7 +61,8 @@ CheckResult CheckFile(jww::DrawingSlot& drawing, const std::string& path) {
   }
   result.fileLength = original.size();
 
-  jww::MemoryFile source(path, original);
+  // The loading file takes over the bytes: a large drawing is held once, not twice.
+  jww::MemoryFile source(path, std::move(original));
   if (std::optional<jww::DrawingError> failure = drawing.LoadFrom(source)) {
     result.error = failure->message;
     return result;
@@ -71,7 +73,7 @@ CheckResult CheckFile(jww::DrawingSlot& drawing, const std::string& path) {
     return result;
   }
   result.savedLength = saved.Bytes().size();
-  result.firstDifference = FirstDifference(original, saved.Bytes());
+  result.firstDifference = FirstDifference(source.Bytes(), saved.Bytes());
   return result;
 }
 

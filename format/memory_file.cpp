@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace jww {
 
@@ -9,6 +10,9 @@ MemoryFile::MemoryFile(std::string path) : m_path(std::move(path)) {}
 
 MemoryFile::MemoryFile(std::string path, std::string_view bytes)
     : m_path(std::move(path)), m_bytes(bytes) {}
+
+MemoryFile::MemoryFile(std::string path, std::string&& bytes)
+    : m_path(std::move(path)), m_bytes(std::move(bytes)) {}
 
 size_t MemoryFile::Read(void* buffer, size_t count) {
   const size_t available = m_bytes.size() - std::min(m_readPosition, m_bytes.size());

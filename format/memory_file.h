@@ -15,6 +15,8 @@ class MemoryFile final : public CFile {
   explicit MemoryFile(std::string path = "<memory>");
   // A file to read `bytes` from (the bytes are copied).
   MemoryFile(std::string path, std::string_view bytes);
+  // A file to read `bytes` from, taking them over without a copy.
+  MemoryFile(std::string path, std::string&& bytes);
 
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
