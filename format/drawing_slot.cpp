@@ -1,9 +1,13 @@
 #include "format/drawing_slot.h"
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "format/archive.h"
 #include "format/exceptions.h"
+#include "format/list_scan.h"
+#include "format/memory_file.h"
 
 namespace jww {
 
@@ -22,6 +26,26 @@ std::string ReadRest(CArchive& ar) {
   }
 }
 
+// Reads the whole file into `bytes`, straight from the file: one system call for a drawing of
+// any size. The string's buffer is used again from one drawing to the next, so a folder of
+// drawings is read without fresh memory for each.
+void ReadAll(CFile& file, std::string& bytes) {
+  try {
+    // Room for a little more than the file held when it was opened: a file that grew since
+    // is read to its new end, as a load reads it, and a short read marks the end.
+    bytes.resize(static_cast<size_t>(file.GetLength()) + kTrailingChunk);
+    size_t size = file.Read(bytes.data(), bytes.size());
+    while (size == bytes.size()) {
+      bytes.resize(2 * size);
+      size += file.Read(bytes.data() + size, bytes.size() - size);
+    }
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    throw CMemoryException("no memory to read a file of " + std::to_string(file.GetLength()) +
+                           " bytes");
+  }
+}
+
 }  // namespace
 
 DrawingSlot::DrawingSlot() = default;
@@ -30,6 +54,15 @@ void DrawingSlot::Clear() {
   entityList.DeleteAll();
   blockList.DeleteAll();
   trailingBytes.clear();
+  m_headerOnly = false;
+  m_fileBuffer = std::string();  // a full load wants the memory for its objects
+}
+
+void DrawingSlot::LoadLists(CArchive& ar) {
+  entityList.Serialize(ar);
+  blockList.Serialize(ar);
+  trailingBytes = ReadRest(ar);
+  ar.Close();
 }
 
 std::optional<DrawingError> DrawingSlot::Load(const std::string& path, FileServices& files) {
@@ -56,10 +89,57 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
   try {
     CArchive ar(file, CArchive::load, CArchive::kDrawingBufferSize);
     kiso.Serialize(ar);
-    entityList.Serialize(ar);
-    blockList.Serialize(ar);
-    trailingBytes = ReadRest(ar);
-    ar.Close();
+    LoadLists(ar);
+  } catch (const CException& e) {
+    return DrawingError{DrawingError::readFailed, e.what()};
+  }
+  return std::nullopt;
+}
+
+std::optional<DrawingError> DrawingSlot::LoadHeader(const std::string& path,
+                                                    FileServices& files) {
+  std::unique_ptr<CFile> file;
+  try {
+    file = files.OpenForReading(path);
+  } catch (const CException& e) {
+    Clear();
+    return DrawingError{DrawingError::openFailed, e.what()};
+  }
+  std::optional<DrawingError> result = LoadHeaderFrom(*file);
+  try {
+    file->Close();
+  } catch (const CException&) {
+    // Everything was read already; a file opened for reading has nothing left to lose.
+  }
+  return result;
+}
+
+std::optional<DrawingError> DrawingSlot::LoadHeaderFrom(CFile& file) {
+  std::string fileBytes = std::move(m_fileBuffer);
+  Clear();
+  try {
+    ReadAll(file, fileBytes);
+  } catch (const CException& e) {
+    return DrawingError{DrawingError::readFailed, e.what()};
+  }
+
+  MemoryFile bytes(file.GetFilePath(), std::move(fileBytes));
+  struct KeepBuffer {
+    MemoryFile& bytes;
+    std::string& buffer;
+    ~KeepBuffer() { buffer = bytes.ReleaseBytes(); }
+  } keepBuffer{bytes, m_fileBuffer};
+
+  g_pKiso = &kiso;
+  try {
+    CArchive ar(bytes, CArchive::load, CArchive::kDrawingBufferSize);
+    kiso.Serialize(ar);
+    if (ListsWouldLoad(bytes.Bytes(), ar.GetPosition(), kiso.m_nVersion)) {
+      m_headerOnly = true;
+      return std::nullopt;
+    }
+    // Not vouched for: the full load decides, and words any failure.
+    LoadLists(ar);
   } catch (const CException& e) {
     return DrawingError{DrawingError::readFailed, e.what()};
   }
@@ -67,6 +147,7 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
 }
 
 std::optional<DrawingError> DrawingSlot::Save(const std::string& path, FileServices& files) {
+  if (std::optional<DrawingError> refusal = RefuseHeaderOnly()) return refusal;
   std::unique_ptr<ReplacementFile> replacement;
   try {
     replacement = files.CreateReplacement(path);
@@ -83,7 +164,15 @@ std::optional<DrawingError> DrawingSlot::Save(const std::string& path, FileServi
   return std::nullopt;
 }
 
+std::optional<DrawingError> DrawingSlot::RefuseHeaderOnly() const {
+  if (!m_headerOnly) return std::nullopt;
+  // Writing it would drop every entity of the drawing.
+  return DrawingError{DrawingError::writeFailed,
+                      "only the header of this drawing was read; load it in full to save it"};
+}
+
 std::optional<DrawingError> DrawingSlot::SaveTo(CFile& file) {
+  if (std::optional<DrawingError> refusal = RefuseHeaderOnly()) return refusal;
   g_pKiso = &kiso;
   try {
     CArchive ar(file, CArchive::store, CArchive::kDrawingBufferSize);

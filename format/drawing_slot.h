@@ -12,6 +12,8 @@
 
 namespace jww {
 
+class CArchive;
+
 // Why a drawing could not be read or written, in one line without the file name,
 // e.g. "unexpected end of file at byte 4137".
 struct DrawingError {
@@ -37,6 +39,17 @@ class DrawingSlot {
   // Reads a drawing from an open file (the whole file is one archive).
   std::optional<DrawingError> LoadFrom(CFile& file);
 
+  // Decides, as Load would, whether the drawing at `path` loads, but keeps only its header
+  // (the memo) when it does: the lists are checked in place over the file's bytes, which is
+  // many times faster than building their objects. Drawings that the quick check cannot
+  // vouch for are loaded in full, so the answer and the failure's message are Load's.
+  // Until the next Load, the slot then holds no complete drawing and refuses to be saved.
+  std::optional<DrawingError> LoadHeader(const std::string& path, FileServices& files);
+  // The same from an open file.
+  std::optional<DrawingError> LoadHeaderFrom(CFile& file);
+  // True while the slot holds only the header read by LoadHeader.
+  bool HoldsHeaderOnly() const { return m_headerOnly; }
+
   // Writes the drawing to `path` through a replacement file: the target keeps its old bytes
   // unless every byte was written, flushed and the replacement renamed over it.
   std::optional<DrawingError> Save(const std::string& path, FileServices& files);
@@ -52,6 +65,14 @@ class DrawingSlot {
 
  private:
   void Clear();
+  // The lists and the bytes after them, read from an archive positioned after the header.
+  void LoadLists(CArchive& ar);
+  // The failure of a save while only the header is in the slot.
+  std::optional<DrawingError> RefuseHeaderOnly() const;
+
+  bool m_headerOnly = false;
+  // The bytes of the file read last by LoadHeader: kept for their buffer, used again.
+  std::string m_fileBuffer;
 };
 
 }  // namespace jww

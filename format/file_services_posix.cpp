@@ -182,16 +182,17 @@ class PosixReadFile final : public CFile {
   static constexpr size_t kReadAheadBytes = size_t{1} << 20;
 
   PosixReadFile(std::string path, int fd, uint64_t length)
-      : m_path(std::move(path)),
-        m_fd(fd),
-        m_length(length),
-        m_readAhead(static_cast<size_t>(std::min<uint64_t>(length, kReadAheadBytes))) {}
+      : m_path(std::move(path)), m_fd(fd), m_length(length) {}
 
   size_t Read(void* buffer, size_t count) override {
     char* target = static_cast<char*>(buffer);
     size_t done = TakeBuffered(target, count);
     if (done == count) return done;
-    if (count - done >= m_readAhead.size()) return done + ReadFromFile(target + done, count - done);
+    const size_t readAheadSize = static_cast<size_t>(std::min<uint64_t>(m_length, kReadAheadBytes));
+    if (count - done >= readAheadSize) return done + ReadFromFile(target + done, count - done);
+    // Made at the first small read only: a caller that reads the whole file at once never
+    // pays for the block's memory.
+    if (m_readAhead.empty()) m_readAhead.resize(readAheadSize);
     m_readAheadBegin = 0;
     m_readAheadEnd = ReadFromFile(m_readAhead.data(), m_readAhead.size());
     return done + TakeBuffered(target + done, count - done);

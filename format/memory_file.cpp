@@ -22,6 +22,11 @@ size_t MemoryFile::Read(void* buffer, size_t count) {
   return delivered;
 }
 
+std::string MemoryFile::ReleaseBytes() {
+  m_readPosition = 0;
+  return std::exchange(m_bytes, std::string());
+}
+
 void MemoryFile::Write(const void* buffer, size_t count) {
   m_bytes.append(static_cast<const char*>(buffer), count);
 }

@@ -25,6 +25,8 @@ class MemoryFile final : public CFile {
   const std::string& GetFilePath() const override { return m_path; }
 
   const std::string& Bytes() const { return m_bytes; }
+  // Hands the bytes back (for their buffer to be used again); the file is empty afterwards.
+  std::string ReleaseBytes();
 
  private:
   std::string m_path;

@@ -34,6 +34,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
 
   // The folder and duplicate rules hold against the table as it grows, so a drop of files
   // from several folders cannot mix folders either (one dialog only ever yields one folder).
+  TableFileNames namesInTable(entries);
   for (size_t k = 0; k < pending.size(); ++k) {
     if (!m_window.ReportProgress(k, pending.size(), pending[k].path)) break;
     if (!entries.empty()) {
@@ -41,7 +42,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
         m_window.ShowMessage(std::string(kMsgOtherFolder));
         break;
       }
-      if (!IsNewFileName(pending[k], entries)) continue;
+      if (!namesInTable.IsNewFileName(pending[k])) continue;
     }
     m_doc.LoadMemo(k);
     MemoEntry& row = pending[k];
@@ -52,6 +53,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
     }
     row.mark1 = kMarkUnchanged;
     row.mark2 = kMarkUnchanged;
+    namesInTable.Add(row);
     entries.push_back(row);
   }
   pending.clear();

@@ -55,9 +55,8 @@ void SplitPathAt(MemoEntry& row, char separator) {
 
 void SplitPath(MemoEntry& row) { SplitPathAt(row, kPathSeparator); }
 
-bool IsNewFileName(const MemoEntry& row, const std::vector<MemoEntry>& entries) {
-  return std::none_of(entries.begin(), entries.end(),
-                      [&](const MemoEntry& entry) { return entry.fileName == row.fileName; });
+TableFileNames::TableFileNames(const std::vector<MemoEntry>& entries) {
+  for (const MemoEntry& entry : entries) m_names.insert(entry.fileName);
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "memo/memo_entry.h"
@@ -27,8 +28,21 @@ std::string::size_type FindLastSeparator(std::string_view path, char separator);
 void SplitPathAt(MemoEntry& row, char separator);
 void SplitPath(MemoEntry& row);  // with this platform's separator
 
-// True when no row of `entries` has the row's fileName (exact bytes, case-sensitive).
-bool IsNewFileName(const MemoEntry& row, const std::vector<MemoEntry>& entries);
+// The file names of the table's rows, for the duplicate rule while files are added: a name
+// is looked up once instead of being compared with every row, so adding thousands of files
+// stays linear.
+class TableFileNames {
+ public:
+  explicit TableFileNames(const std::vector<MemoEntry>& entries);
+
+  // True when no row has the row's fileName (exact bytes, case-sensitive).
+  bool IsNewFileName(const MemoEntry& row) const { return m_names.count(row.fileName) == 0; }
+  // Notes a row that has just entered the table.
+  void Add(const MemoEntry& row) { m_names.insert(row.fileName); }
+
+ private:
+  std::unordered_set<std::string> m_names;
+};
 
 // Natural order of file names: runs of ASCII digits compare by their value (図2.jww before
 // 図10.jww), everything else byte by byte. Names equal in this order (a2 and a02) fall back

@@ -27,7 +27,11 @@ bool CTav1Doc::SaveDrawing(MemoEntry& row) {
 
 void CTav1Doc::LoadMemo(size_t i) {
   MemoEntry& row = pending.at(i);
-  if (!LoadDrawing(row)) return;
+  m_lastError = drawing.LoadHeader(row.path, m_files);
+  if (m_lastError) {
+    row.mark1 = kMarkFailed;
+    return;
+  }
   row.memo = drawing.kiso.m_strMemo;
   MemoLines lines = SplitMemo(row.memo);
   row.line1 = std::move(lines.line1);

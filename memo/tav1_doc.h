@@ -33,7 +33,10 @@ class CTav1Doc {
   // returns false. The row is never changed.
   bool SaveDrawing(MemoEntry& row);
 
-  // Loads row i of `pending` and takes its memo and first two lines.
+  // Checks that row i of `pending` loads and takes its memo and first two lines. Only the
+  // drawing's header stays in the slot (adding never writes), which keeps adding a folder of
+  // drawings close to the speed of reading them; a drawing that does not load marks the row
+  // "×" as LoadDrawing does.
   void LoadMemo(size_t i);
   // Reloads row i of `entries`, gives it the memo made of line1, CR LF, line2 (and the third
   // and later lines of the memo just read, unchanged) and saves it. False when the reload or

@@ -264,6 +264,57 @@ TEST(DrawingLoad, SecondLoadDestroysTheFirstDrawingBeforeOpening) {
   }
 }
 
+TEST(DrawingLoadHeader, KeepsOnlyTheHeaderAndRefusesToSaveUntilAFullLoad) {
+  TempDir dir;
+  const std::string path = dir.PathOf("drawing.jww");
+  TempDir::WriteBytes(path, SmallDrawing() + "tail");
+  DrawingSlot slot;
+  ASSERT_EQ(LoadFromMemory(slot, SmallDrawing()), std::nullopt);  // a drawing to replace
+
+  ASSERT_EQ(slot.LoadHeader(path, FileServices::Native()), std::nullopt);
+  EXPECT_TRUE(slot.HoldsHeaderOnly());
+  EXPECT_EQ(slot.kiso.m_strMemo, "line1\r\nline2");
+  EXPECT_EQ(slot.kiso.m_nVersion, 300u);
+  EXPECT_TRUE(slot.entityList.IsEmpty());
+  EXPECT_TRUE(slot.blockList.IsEmpty());
+  EXPECT_TRUE(slot.trailingBytes.empty());
+
+  // Saving now would write a drawing without its entities: refused before any file is made.
+  const std::optional<DrawingError> refused = slot.Save(path, FileServices::Native());
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->kind, DrawingError::writeFailed);
+  EXPECT_EQ(TempDir::ReadBytes(path), SmallDrawing() + "tail");
+  EXPECT_EQ(FolderEntries(dir.Folder()), std::vector<std::string>{"drawing.jww"});
+  MemoryFile memory;
+  EXPECT_TRUE(slot.SaveTo(memory).has_value());
+  EXPECT_TRUE(memory.Bytes().empty());
+
+  ASSERT_EQ(slot.Load(path, FileServices::Native()), std::nullopt);
+  EXPECT_FALSE(slot.HoldsHeaderOnly());
+  EXPECT_EQ(SaveToMemory(slot), SmallDrawing() + "tail");
+}
+
+TEST(DrawingLoadHeader, FailsAsTheLoadFails) {
+  TempDir dir;
+  DrawingSlot slot;
+  const std::optional<DrawingError> missing =
+      slot.LoadHeader(dir.PathOf("missing.jww"), FileServices::Native());
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->kind, DrawingError::openFailed);
+  EXPECT_FALSE(slot.HoldsHeaderOnly());
+
+  // A header-only read that fails leaves nothing that could be saved by mistake either.
+  const std::string cut = dir.PathOf("cut.jww");
+  TempDir::WriteBytes(cut, SmallDrawing().substr(0, SmallDrawing().size() - 3));
+  const std::optional<DrawingError> quick = slot.LoadHeader(cut, FileServices::Native());
+  DrawingSlot full;
+  const std::optional<DrawingError> loaded = full.Load(cut, FileServices::Native());
+  ASSERT_TRUE(quick.has_value() && loaded.has_value());
+  EXPECT_EQ(quick->kind, DrawingError::readFailed);
+  EXPECT_EQ(quick->message, loaded->message);
+  EXPECT_FALSE(slot.HoldsHeaderOnly());
+}
+
 TEST(DrawingSave, WritesTheFileAndReplacesAnExistingOne) {
   TempDir dir;
   const std::string path = dir.PathOf("drawing.jww");

@@ -199,5 +199,35 @@ TEST_F(DrawingFaultTest, EveryFailedReadOfALoadIsReportedAndChangesNothingOnDisk
   }
 }
 
+TEST_F(DrawingFaultTest, AFailedOpenOrReadOfAHeaderOnlyReadIsReported) {
+  const struct {
+    const char* name;
+    std::function<void(Faults&)> set;
+    jww::DrawingError::Kind kind;
+    const char* cause;
+  } cases[] = {
+      {"open", [](Faults& f) { f.failOpenForReading = true; }, jww::DrawingError::openFailed,
+       "open for reading"},
+      {"the read", [](Faults& f) { f.failReadCall = 1; }, jww::DrawingError::readFailed,
+       "read call 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileServices faulty;
+    c.set(faulty.faults);
+    jww::DrawingSlot slot;
+
+    const std::optional<jww::DrawingError> error = slot.LoadHeader(path, faulty);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, c.kind);
+    EXPECT_NE(error->message.find(c.cause), std::string::npos) << error->message;
+    EXPECT_FALSE(slot.HoldsHeaderOnly());
+    EXPECT_TRUE(TempDir::ReadBytes(path) == oldBytes);
+    ASSERT_FALSE(slot.LoadHeader(path, jww::FileServices::Native()));
+    EXPECT_EQ(slot.kiso.m_strMemo, kOldMemo);
+  }
+}
+
 }  // namespace
 }  // namespace tav1::test

@@ -68,11 +68,14 @@ TEST(PathSplitTest, FileNamesAreComparedByExactBytes) {
   for (const auto& c : cases) {
     MemoEntry row;
     row.fileName = c.fileName;
-    EXPECT_EQ(IsNewFileName(row, entries), c.isNew) << c.fileName;
+    EXPECT_EQ(TableFileNames(entries).IsNewFileName(row), c.isNew) << c.fileName;
   }
   MemoEntry any;
   any.fileName = "A.jww";
-  EXPECT_TRUE(IsNewFileName(any, {}));
+  EXPECT_TRUE(TableFileNames({}).IsNewFileName(any));
+  TableFileNames growing({});
+  growing.Add(any);
+  EXPECT_FALSE(growing.IsNewFileName(any));
 }
 
 TEST(PathSplitTest, NaturalOrderComparesNumbersByValue) {

@@ -81,6 +81,7 @@ TEST_F(MemoFilesTest, ApplyMemoWritesTheTwoLinesAndKeepsTheRest) {
   Choose({"a.jww"});
   ASSERT_EQ(doc.entries.size(), 1u);
   // The file's memo changed since it was added: its third line now is what is kept.
+  ASSERT_TRUE(doc.LoadDrawing(doc.entries[0]));
   doc.drawing.kiso.m_strMemo = "x\r\ny\r\nnewer third";
   ASSERT_TRUE(doc.SaveDrawing(doc.entries[0]));
   const std::string changedOnDisk = Bytes("a.jww");

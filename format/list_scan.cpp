@@ -1,0 +1,361 @@
+#include "format/list_scan.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "format/archive.h"
+#include "format/byte_coding.h"
+#include "format/data.h"
+#include "format/data_block.h"
+#include "format/data_enko.h"
+#include "format/data_list.h"
+#include "format/data_moji.h"
+#include "format/data_solid.h"
+#include "format/data_sunpou.h"
+#include "format/data_sen.h"
+#include "format/data_ten.h"
+#include "format/object_list.h"
+
+namespace jww {
+namespace {
+
+constexpr size_t kWordBytes = 2;
+constexpr size_t kDWordBytes = 4;
+constexpr size_t kDoubleBytes = 8;
+constexpr size_t kPointBytes = 2 * kDoubleBytes;
+
+// The base record: group, pen style, pen colour, (pen width,) layer, layer group, flags.
+constexpr size_t kPenStyleOffset = kDWordBytes;
+constexpr size_t kPenColorOffset = kPenStyleOffset + 1;
+constexpr size_t kBaseBytesWithoutPenWidth = kDWordBytes + 1 + 4 * kWordBytes;
+constexpr size_t kBaseBytesWithPenWidth = kBaseBytesWithoutPenWidth + kWordBytes;
+
+// What follows the base record, by entity. These mirror the entities' Serialize operations;
+// the tests hold the two together record by record.
+constexpr size_t kLineBytes = 2 * kPointBytes;                           // start, end
+constexpr size_t kArcBytes = kPointBytes + 5 * kDoubleBytes + kDWordBytes;  // centre .. full circle
+constexpr size_t kPointEntityBytes = kPointBytes + kDWordBytes;          // position, temporary
+constexpr size_t kMarkerBytes = kDWordBytes + 2 * kDoubleBytes;          // code, angle, scale
+constexpr size_t kSolidBytes = 4 * kPointBytes;
+constexpr size_t kSolidColorBytes = kDWordBytes;
+constexpr size_t kTextFixedBytes = 2 * kPointBytes + kDWordBytes + 4 * kDoubleBytes;  // then 2 strings
+constexpr size_t kInsertionBytes = kPointBytes + 3 * kDoubleBytes + kDWordBytes;
+constexpr size_t kDefinitionFixedBytes = 3 * kDWordBytes;  // number, referenced, time; then name, list
+
+constexpr uint16_t kNullTag = 0x0000;
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kLongNumberTag = 0x7FFF;
+constexpr uint32_t kClassFlag = 0x80000000u;
+constexpr uint16_t kLongWord = 0xFFFF;
+constexpr uint8_t kLongStringByte = 0xFF;
+constexpr uint16_t kUtf16StringMarker = 0xFFFE;
+constexpr uint16_t kMaxClassNameLength = 63;
+// Drawings use a handful of classes; a file that declares more is left to the full load.
+constexpr size_t kMaxClassesKept = 64;
+
+// The record shapes the walk knows, one per class it reads in place. The fixed shapes come
+// first.
+enum class Shape : uint8_t {
+  base, line, arc, point, solid, insertion,  // fixed length, given the base record
+  text, dimension, definition, list,
+};
+constexpr Shape kLastFixedShape = Shape::insertion;
+// Bytes after the base record of each fixed shape, before the conditional fields.
+constexpr size_t kFixedBytes[] = {0, kLineBytes, kArcBytes, kPointEntityBytes, kSolidBytes,
+                                  kInsertionBytes};
+
+class ListScanner {
+ public:
+  ListScanner(std::string_view file, uint64_t offset, uint32_t version,
+              const ClassRegistry& registry)
+      : m_cursor(file.data() + offset),
+        m_end(file.data() + file.size()),
+        m_version(version),
+        m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
+                                                      : kBaseBytesWithoutPenWidth),
+        m_registry(registry) {}
+
+  // A list: its count, then one object reference per element, read at `nesting` levels
+  // inside object records.
+  bool List(int nesting) {
+    uint32_t count = 0;
+    if (!Count(count)) return false;
+    // Every element takes at least its two-byte tag.
+    if (count > Remaining() / kWordBytes) return false;
+    const bool elementsMayHaveRecords = nesting < CArchive::kMaxObjectNesting;
+    for (uint32_t i = 0; i < count; ++i) {
+      // The common element, an entity of a class met before whose record has no strings, is
+      // stepped over without leaving this loop.
+      if (elementsMayHaveRecords) {
+        const size_t length = KnownFixedElementLength();
+        if (length != 0 && TakeNumber()) {
+          m_cursor += length;
+          continue;
+        }
+      }
+      if (!Element(nesting)) return false;
+    }
+    return true;
+  }
+
+ private:
+  size_t Remaining() const { return static_cast<size_t>(m_end - m_cursor); }
+
+  bool Skip(size_t count) {
+    if (count > Remaining()) return false;
+    m_cursor += count;
+    return true;
+  }
+
+  bool Word(uint16_t& value) {
+    if (Remaining() < kWordBytes) return false;
+    value = coding::DecodeFixed16(m_cursor);
+    m_cursor += kWordBytes;
+    return true;
+  }
+
+  bool DWord(uint32_t& value) {
+    if (Remaining() < kDWordBytes) return false;
+    value = coding::DecodeFixed32(m_cursor);
+    m_cursor += kDWordBytes;
+    return true;
+  }
+
+  bool Count(uint32_t& count) {
+    uint16_t word = 0;
+    if (!Word(word)) return false;
+    if (word != kLongWord) {
+      count = word;
+      return true;
+    }
+    return DWord(count);
+  }
+
+  bool String() {
+    if (Remaining() < 1) return false;
+    const auto shortLength = static_cast<uint8_t>(*m_cursor++);
+    if (shortLength != kLongStringByte) return Skip(shortLength);
+    uint16_t wordLength = 0;
+    if (!Word(wordLength)) return false;
+    if (wordLength == kUtf16StringMarker) return false;  // 16-bit text: converted by the full load
+    if (wordLength != kLongWord) return Skip(wordLength);
+    uint32_t length = 0;
+    return DWord(length) && Skip(length);
+  }
+
+  // The base record, keeping the two fields that decide what follows in some entities.
+  bool Base(uint8_t& penStyle, uint16_t& penColor) {
+    if (Remaining() < m_baseBytes) return false;
+    penStyle = static_cast<uint8_t>(m_cursor[kPenStyleOffset]);
+    penColor = coding::DecodeFixed16(m_cursor + kPenColorOffset);
+    m_cursor += m_baseBytes;
+    return true;
+  }
+
+  bool BaseThen(size_t bytes) {
+    uint8_t penStyle = 0;
+    uint16_t penColor = 0;
+    return Base(penStyle, penColor) && Skip(bytes);
+  }
+
+  bool PointEntity() {
+    uint8_t penStyle = 0;
+    uint16_t penColor = 0;
+    if (!Base(penStyle, penColor)) return false;
+    return Skip(kPointEntityBytes +
+                (penStyle == CDataTen::kMarkerPenStyle ? kMarkerBytes : 0));
+  }
+
+  bool Text() { return BaseThen(kTextFixedBytes) && String() && String(); }
+
+  bool Record(Shape shape, int nesting) {
+    switch (shape) {
+      case Shape::base:
+        return BaseThen(0);
+      case Shape::line:
+        return BaseThen(kLineBytes);
+      case Shape::arc:
+        return BaseThen(kArcBytes);
+      case Shape::point:
+        return PointEntity();
+      case Shape::text:
+        return Text();
+      case Shape::solid: {
+        uint8_t penStyle = 0;
+        uint16_t penColor = 0;
+        return Base(penStyle, penColor) &&
+               Skip(kSolidBytes +
+                    (penColor == CDataSolid::kOwnColorPenColor ? kSolidColorBytes : 0));
+      }
+      case Shape::insertion:
+        return BaseThen(kInsertionBytes);
+      case Shape::dimension:
+        // Its own base, then the embedded line and text records, and from version 420 the
+        // mode, two auxiliary lines and four points.
+        if (!BaseThen(0) || !BaseThen(kLineBytes) || !Text()) return false;
+        if (m_version < CDataSunpou::kVersionAuxiliaries) return true;
+        return Skip(kWordBytes) && BaseThen(kLineBytes) && BaseThen(kLineBytes) &&
+               PointEntity() && PointEntity() && PointEntity() && PointEntity();
+      case Shape::definition:
+        return BaseThen(kDefinitionFixedBytes) && String() && List(nesting);
+      case Shape::list:
+        return List(nesting);
+    }
+    return false;
+  }
+
+  // One object reference of a list: null, or a new object with its class tag and record.
+  bool Element(int nesting) {
+    uint16_t tag = 0;
+    if (!Word(tag)) return false;
+    if (tag == kNullTag) return true;
+    uint32_t number = 0;
+    if (tag == kLongNumberTag) {
+      if (!DWord(number)) return false;
+    } else {
+      number = (static_cast<uint32_t>(tag & 0x8000) << 16) | (tag & 0x7FFFu);
+    }
+    // An object number: 0 is null; any other refers back to an object read earlier, which a
+    // list refuses.
+    if ((number & kClassFlag) == 0) return number == 0;
+
+    Shape shape{};
+    if (tag == kNewClassTag) {
+      if (!NewClass(shape)) return false;
+    } else if (!KnownClass(number & ~kClassFlag, shape)) {
+      return false;
+    }
+    if (nesting >= CArchive::kMaxObjectNesting || !TakeNumber()) return false;
+    if (shape <= kLastFixedShape) return FixedRecord(shape);
+    return Record(shape, nesting + 1);
+  }
+
+  // The length of the element at the cursor, tag included, when it is the short class tag of
+  // a class already met whose record has a fixed length and is complete in the file; else 0,
+  // and Element reads it the long way.
+  size_t KnownFixedElementLength() const {
+    const char* const tagAt = m_cursor;
+    if (m_end - tagAt < static_cast<std::ptrdiff_t>(kWordBytes + kBaseBytesWithPenWidth)) return 0;
+    const uint16_t tag = coding::DecodeFixed16(tagAt);
+    if ((tag & 0x8000) == 0 || tag == kNewClassTag) return 0;
+    const ClassNumber& cached = m_recentClasses[(tag & 0x7FFFu) % kRecentClassSlots];
+    if (cached.number != (tag & 0x7FFFu) || cached.shape > kLastFixedShape) return 0;
+    const size_t length = kWordBytes + FixedRecordLength(cached.shape, tagAt + kWordBytes);
+    return length <= static_cast<size_t>(m_end - tagAt) ? length : 0;
+  }
+
+  // A record without strings or lists, skipped in one step. Entity kinds follow one another
+  // in no order, so its length is worked out by arithmetic rather than by branches.
+  bool FixedRecord(Shape shape) {
+    if (Remaining() < m_baseBytes) return false;
+    return Skip(FixedRecordLength(shape, m_cursor));
+  }
+
+  // The whole record's length; `record` has at least the base record's bytes.
+  size_t FixedRecordLength(Shape shape, const char* record) const {
+    const auto penStyle = static_cast<uint8_t>(record[kPenStyleOffset]);
+    const uint16_t penColor = coding::DecodeFixed16(record + kPenColorOffset);
+    const size_t marker =
+        (shape == Shape::point) & (penStyle == CDataTen::kMarkerPenStyle) ? kMarkerBytes : 0;
+    const size_t color =
+        (shape == Shape::solid) & (penColor == CDataSolid::kOwnColorPenColor) ? kSolidColorBytes : 0;
+    return m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] + marker + color;
+  }
+
+  bool NewClass(Shape& shape) {
+    uint16_t schema = 0;
+    uint16_t nameLength = 0;
+    if (!Word(schema) || !Word(nameLength)) return false;
+    if (nameLength > kMaxClassNameLength || nameLength > Remaining()) return false;
+    const CRuntimeClass* cls = m_registry.Find(std::string_view(m_cursor, nameLength));
+    m_cursor += nameLength;
+    if (cls == nullptr || cls->m_pfnCreateObject == nullptr) return false;
+    if (schema != cls->SchemaNumber() && !cls->IsVersionable()) return false;
+    if (!ShapeOf(*cls, shape)) return false;
+    if (m_classes.size() >= kMaxClassesKept || !TakeNumber()) return false;
+    m_classes.push_back(ClassNumber{m_nextNumber - 1, shape});
+    return true;
+  }
+
+  bool KnownClass(uint32_t number, Shape& shape) {
+    // Nearly every element names a class declared earlier: one look into the cache.
+    ClassNumber& cached = m_recentClasses[number % kRecentClassSlots];
+    if (cached.number == number) {
+      shape = cached.shape;
+      return true;
+    }
+    for (const ClassNumber& known : m_classes) {
+      if (known.number == number) {
+        cached = known;
+        shape = known.shape;
+        return true;
+      }
+    }
+    return false;  // unassigned, or an object's number: the full load refuses both
+  }
+
+  static bool ShapeOf(const CRuntimeClass& cls, Shape& shape) {
+    static constexpr struct {
+      const CRuntimeClass* cls;
+      Shape shape;
+    } kShapes[] = {
+        {&CDataSen::classCDataSen, Shape::line},
+        {&CDataMoji::classCDataMoji, Shape::text},
+        {&CDataEnko::classCDataEnko, Shape::arc},
+        {&CDataTen::classCDataTen, Shape::point},
+        {&CDataSolid::classCDataSolid, Shape::solid},
+        {&CDataBlock::classCDataBlock, Shape::insertion},
+        {&CDataSunpou::classCDataSunpou, Shape::dimension},
+        {&CDataList::classCDataList, Shape::definition},
+        {&CData::classCData, Shape::base},
+        {&CObList::classCObList, Shape::list},
+    };
+    for (const auto& known : kShapes) {
+      if (known.cls == &cls) {
+        shape = known.shape;
+        return true;
+      }
+    }
+    return false;  // a header record as an element, or a class of another registry
+  }
+
+  // Classes and objects share one numbering, which the archive caps.
+  bool TakeNumber() {
+    if (m_nextNumber > CArchive::kMaxNumber - 1) return false;
+    ++m_nextNumber;
+    return true;
+  }
+
+  // A class number can have 31 bits at most, so this never matches one.
+  static constexpr uint32_t kNoClass = 0xFFFFFFFFu;
+
+  struct ClassNumber {
+    uint32_t number = kNoClass;
+    Shape shape = Shape::base;
+  };
+
+  const char* m_cursor;
+  const char* const m_end;
+  const uint32_t m_version;
+  const size_t m_baseBytes;  // the base record's length in this drawing's version
+  const ClassRegistry& m_registry;
+  static constexpr size_t kRecentClassSlots = 64;
+
+  uint32_t m_nextNumber = 1;
+  std::vector<ClassNumber> m_classes;
+  // Class numbers by their low bits; an empty slot holds kNoClass.
+  std::array<ClassNumber, kRecentClassSlots> m_recentClasses{};
+};
+
+}  // namespace
+
+bool ListsWouldLoad(std::string_view file, uint64_t offset, uint32_t version,
+                    const ClassRegistry& registry) {
+  if (offset > file.size()) return false;
+  ListScanner scanner(file, offset, version, registry);
+  // Both lists stand at the top level; whatever follows them is kept as it is.
+  return scanner.List(0) && scanner.List(0);
+}
+
+}  // namespace jww
