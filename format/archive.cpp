@@ -381,7 +381,7 @@ CArchive::ReadResult CArchive::ReadObject() {
       Throw(CArchiveException::badIndex, itemOffset,
             "object number " + std::to_string(number) + " not yet assigned");
     }
-    CObject* const earlier = m_loadedEntries[number].object;
+    CObject* const earlier = m_loadedEntries[number].Object();
     if (earlier == nullptr) {
       Throw(CArchiveException::badIndex, itemOffset,
             "number " + std::to_string(number) + " names a class where an object is expected");
@@ -402,12 +402,12 @@ CArchive::ReadResult CArchive::ReadObject() {
             "class number " + std::to_string(classNumber) + " not yet assigned");
     }
     const LoadedEntry& classEntry = m_loadedEntries[classNumber];
-    if (classEntry.cls == nullptr) {
+    if (classEntry.Class() == nullptr) {
       Throw(CArchiveException::badIndex, itemOffset,
             "number " + std::to_string(classNumber) + " names an object where a class is expected");
     }
-    cls = classEntry.cls;
-    schema = classEntry.schema;
+    cls = classEntry.Class();
+    schema = classEntry.Schema();
   }
 
   if (m_objectNesting >= kMaxObjectNesting) {
@@ -416,7 +416,7 @@ CArchive::ReadResult CArchive::ReadObject() {
   }
   ReadResult result;
   result.created = cls->CreateObject();
-  AddLoadedEntry(LoadedEntry{nullptr, result.created.get(), 0}, itemOffset);
+  AddLoadedEntry(LoadedEntry::ForObject(result.created.get()), itemOffset);
 
   struct RecordScope {
     CArchive& archive;
@@ -466,7 +466,7 @@ const CRuntimeClass& CArchive::ReadNewClass(uint64_t itemOffset, uint32_t& schem
     }
     schemaInFile = schema;
   }
-  AddLoadedEntry(LoadedEntry{cls, nullptr, schemaInFile}, itemOffset);
+  AddLoadedEntry(LoadedEntry::ForClass(*cls, schemaInFile), itemOffset);
   return *cls;
 }
 

@@ -156,12 +156,35 @@ class CArchive {
   std::string ReadMarkedString(uint64_t itemOffset);
   std::string ReadStringBytes(uint64_t length, uint64_t itemOffset);
 
-  // Loading side: what each number stands for.
-  struct LoadedEntry {
-    const CRuntimeClass* cls = nullptr;  // set for a class number
-    CObject* object = nullptr;           // set for an object number
-    uint32_t schema = 0;                 // a class's schema number in this file
+  // Loading side: what each number stands for. One entry per object of the file, so it is
+  // kept to two words: a class number's entry holds its class and the schema it has in this
+  // file, an object number's entry its object.
+  class LoadedEntry {
+   public:
+    LoadedEntry() = default;
+    static LoadedEntry ForClass(const CRuntimeClass& cls, uint32_t schema) {
+      LoadedEntry entry;
+      entry.m_cls = &cls;
+      entry.m_schema = schema;
+      return entry;
+    }
+    static LoadedEntry ForObject(CObject* object) {
+      LoadedEntry entry;
+      entry.m_object = object;
+      return entry;
+    }
+    const CRuntimeClass* Class() const { return m_cls; }  // null for an object number
+    CObject* Object() const { return m_cls == nullptr ? m_object : nullptr; }
+    uint32_t Schema() const { return m_schema; }  // of a class number only
+
+   private:
+    const CRuntimeClass* m_cls = nullptr;
+    union {
+      CObject* m_object = nullptr;
+      uint32_t m_schema;
+    };
   };
+  static_assert(sizeof(LoadedEntry) == 2 * sizeof(void*));
 
   // Gives the next number to a class or object just read.
   void AddLoadedEntry(const LoadedEntry& entry, uint64_t itemOffset);
