@@ -4,6 +4,7 @@
 // rewrite) with the same durability.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -65,7 +66,9 @@ class DrawingFolder {
       const std::string path = folder + name;
       std::filesystem::copy_file(variants[i % variants.size()], path);
       paths.push_back(path);
-      bytes += FileSize(path);
+      const uint64_t size = FileSize(path);
+      bytes += size;
+      largestFileBytes = std::max(largestFileBytes, size);
     }
   }
 
@@ -73,6 +76,7 @@ class DrawingFolder {
   std::string plainBackupFolder;
   std::vector<std::string> paths;
   uint64_t bytes = 0;
+  uint64_t largestFileBytes = 0;
 
  private:
   ScratchFolder m_scratch;
@@ -108,6 +112,39 @@ void BM_BatchAddFiles(benchmark::State& state) {
     }
   }
   ReportFiles(state, drawings);
+}
+
+// How much memory adding the whole folder takes at its peak, next to adding only the first
+// tenth of it: adding holds one drawing at a time, so the two stay close (the table's rows
+// are all that grows with the number of files).
+void BM_BatchAddFilesMemory(benchmark::State& state) {
+  DrawingFolder& drawings = Folder();
+  const auto peakGrowthAdding = [&](size_t files) -> uint64_t {
+    QuietWindow window;
+    CTav1Doc doc(jww::FileServices::Native(), window);
+    MemoCommands commands(doc, window);
+    const std::vector<std::string> paths(drawings.paths.begin(),
+                                         drawings.paths.begin() + static_cast<ptrdiff_t>(files));
+    const uint64_t before = ResidentBytes();
+    commands.AddPaths(paths);
+    const uint64_t peak = PeakResidentBytes();
+    return peak > before ? peak - before : 0;
+  };
+  uint64_t all = 0;
+  uint64_t tenth = 0;
+  for (auto _ : state) {
+    if (!ResetPeakResidentBytes()) {
+      state.SkipWithError("the peak resident memory cannot be reset here");
+      return;
+    }
+    tenth = peakGrowthAdding(std::max<size_t>(1, drawings.paths.size() / 10));
+    ResetPeakResidentBytes();
+    all = peakGrowthAdding(drawings.paths.size());
+  }
+  state.counters["folder_bytes"] = static_cast<double>(drawings.bytes);
+  state.counters["largest_file_bytes"] = static_cast<double>(drawings.largestFileBytes);
+  state.counters["peak_growth_bytes"] = static_cast<double>(all);
+  state.counters["tenth_peak_growth_bytes"] = static_cast<double>(tenth);
 }
 
 // The plain equivalent of "実　行": each file copied into a backup folder, then read and
@@ -152,6 +189,7 @@ void BM_BatchExecute(benchmark::State& state) {
 
 BENCHMARK(BM_BatchPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAddFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchAddFilesMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BatchPlainCopyTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchExecute)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -153,4 +153,11 @@ void CopyDurably(const std::string& from, const std::string& to) {
 uint64_t PeakResidentBytes() { return StatusField("VmHWM:"); }
 uint64_t ResidentBytes() { return StatusField("VmRSS:"); }
 
+bool ResetPeakResidentBytes() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return static_cast<bool>(clearRefs);
+}
+
 }  // namespace tav1::bench

@@ -47,5 +47,7 @@ void CopyDurably(const std::string& from, const std::string& to);
 uint64_t PeakResidentBytes();
 // Current resident memory of this process (VmRSS), in bytes.
 uint64_t ResidentBytes();
+// Sets the peak resident memory back to the current one; false where Linux does not allow it.
+bool ResetPeakResidentBytes();
 
 }  // namespace tav1::bench

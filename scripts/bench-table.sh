@@ -88,5 +88,11 @@ verdict = "<= 2" + ("" if ratio <= 2.0 else "  MISSED")
 missed |= ratio > 2.0
 print(f"{'peak memory growth while loading':40} {peak['peak_growth_bytes'] / 2**20:8.1f}MB   "
       f"{'size of the drawing':36} {peak['file_bytes'] / 2**20:8.1f}MB {ratio:7.2f} {verdict:>7}")
+adding = runs["BM_BatchAddFilesMemory"]
+growth = adding["peak_growth_bytes"]
+print(f"{'peak memory growth while adding':40} {growth / 2**20:8.1f}MB   "
+      f"{'the same for a tenth of the files':36} {adding['tenth_peak_growth_bytes'] / 2**20:8.1f}MB "
+      f"{'':7} (folder {adding['folder_bytes'] / 2**20:.0f} MB, largest drawing "
+      f"{adding['largest_file_bytes'] / 2**10:.0f} KB)")
 sys.exit(1 if missed else 0)
 EOF
