@@ -189,6 +189,19 @@ void CArchive::WriteString(std::string_view text) {
   Write(text.data(), length);
 }
 
+void CArchive::ReadString(std::string& value) {
+  // The common case, a short prefix and the bytes in the buffer, copies straight across.
+  if (BufferedForReading() > 0) {
+    const auto shortLength = static_cast<uint8_t>(*m_cursor);
+    if (shortLength != kLongStringByte && shortLength < BufferedForReading()) {
+      value.assign(m_cursor + 1, shortLength);
+      m_cursor += 1 + shortLength;
+      return;
+    }
+  }
+  value = ReadString();
+}
+
 std::string CArchive::ReadString() {
   const uint64_t itemOffset = GetPosition();
   const uint8_t shortLength = ReadByte();

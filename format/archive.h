@@ -77,14 +77,14 @@ class CArchive {
   void Transfer(uint16_t& value) { IsLoading() ? void(value = ReadWord()) : WriteWord(value); }
   void Transfer(uint32_t& value) { IsLoading() ? void(value = ReadDWord()) : WriteDWord(value); }
   void Transfer(double& value) { IsLoading() ? void(value = ReadDouble()) : WriteDouble(value); }
-  void Transfer(std::string& value) {
-    IsLoading() ? void(value = ReadString()) : WriteString(value);
-  }
+  void Transfer(std::string& value) { IsLoading() ? ReadString(value) : WriteString(value); }
 
   // Strings: the shortest length prefix, then the bytes. Reading also accepts the 16-bit
   // marker FF FE FF and converts such text to Shift_JIS.
   void WriteString(std::string_view text);
   std::string ReadString();
+  // ReadString into `value`, whose buffer is used again when the text fits into it.
+  void ReadString(std::string& value);
 
   // Raw bytes without a prefix. Read returns fewer than `count` only at the end of the file.
   void Write(const void* data, size_t count);

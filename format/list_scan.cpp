@@ -241,7 +241,9 @@ class ListScanner {
     if ((tag & 0x8000) == 0 || tag == kNewClassTag) return 0;
     const ClassNumber& cached = m_recentClasses[(tag & 0x7FFFu) % kRecentClassSlots];
     if (cached.number != (tag & 0x7FFFu) || cached.shape > kLastFixedShape) return 0;
-    const size_t length = kWordBytes + FixedRecordLength(cached.shape, tagAt + kWordBytes);
+    const char* const record = tagAt + kWordBytes;
+    const size_t length = kWordBytes + cached.fixedLength +
+                          ConditionalBytes(cached.shape, record);
     return length <= static_cast<size_t>(m_end - tagAt) ? length : 0;
   }
 
@@ -254,13 +256,19 @@ class ListScanner {
 
   // The whole record's length; `record` has at least the base record's bytes.
   size_t FixedRecordLength(Shape shape, const char* record) const {
+    return m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] + ConditionalBytes(shape, record);
+  }
+
+  // The fields that a fixed record holds only for some values of its base record: a point's
+  // marker fields and a solid's own colour.
+  static size_t ConditionalBytes(Shape shape, const char* record) {
     const auto penStyle = static_cast<uint8_t>(record[kPenStyleOffset]);
     const uint16_t penColor = coding::DecodeFixed16(record + kPenColorOffset);
     const size_t marker =
         (shape == Shape::point) & (penStyle == CDataTen::kMarkerPenStyle) ? kMarkerBytes : 0;
     const size_t color =
         (shape == Shape::solid) & (penColor == CDataSolid::kOwnColorPenColor) ? kSolidColorBytes : 0;
-    return m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] + marker + color;
+    return marker + color;
   }
 
   bool NewClass(Shape& shape) {
@@ -274,7 +282,10 @@ class ListScanner {
     if (schema != cls->SchemaNumber() && !cls->IsVersionable()) return false;
     if (!ShapeOf(*cls, shape)) return false;
     if (m_classes.size() >= kMaxClassesKept || !TakeNumber()) return false;
-    m_classes.push_back(ClassNumber{m_nextNumber - 1, shape});
+    const size_t fixedLength =
+        shape <= kLastFixedShape ? m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] : 0;
+    m_classes.push_back(
+        ClassNumber{m_nextNumber - 1, shape, static_cast<uint8_t>(fixedLength)});
     return true;
   }
 
@@ -333,6 +344,7 @@ class ListScanner {
   struct ClassNumber {
     uint32_t number = kNoClass;
     Shape shape = Shape::base;
+    uint8_t fixedLength = 0;  // a fixed shape's record without its conditional fields
   };
 
   const char* m_cursor;
