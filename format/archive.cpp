@@ -5,26 +5,17 @@
 #include <new>
 #include <string>
 
+#include "format/archive_forms.h"
 #include "format/text_encoding.h"
 
 namespace jww {
+
+using namespace forms;
+
 namespace {
 
 // The widest scalar must always fit into the buffer after one flush or refill.
 constexpr size_t kMinBufferSize = 8;
-// The longest class name a new-class tag may carry.
-constexpr uint16_t kMaxClassNameLength = 63;
-
-constexpr uint8_t kLongStringByte = 0xFF;
-constexpr uint16_t kUtf16StringMarker = 0xFFFE;
-constexpr uint16_t kLongLengthWord = 0xFFFF;
-constexpr uint16_t kLongCountWord = 0xFFFF;
-
-constexpr uint16_t kNullTag = 0x0000;
-constexpr uint16_t kNewClassTag = 0xFFFF;
-constexpr uint16_t kLongNumberTag = 0x7FFF;
-constexpr uint16_t kClassTagFlag = 0x8000;
-constexpr uint32_t kLongClassFlag = 0x80000000u;
 
 // Loading: expected bytes of record per object, used only to size the number table up front.
 constexpr uint64_t kTypicalObjectBytes = 64;

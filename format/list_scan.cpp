@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/archive.h"
+#include "format/archive_forms.h"
 #include "format/byte_coding.h"
 #include "format/data.h"
 #include "format/data_block.h"
@@ -18,6 +19,9 @@
 #include "format/object_list.h"
 
 namespace jww {
+
+using namespace forms;
+
 namespace {
 
 constexpr size_t kWordBytes = 2;
@@ -43,14 +47,6 @@ constexpr size_t kTextFixedBytes = 2 * kPointBytes + kDWordBytes + 4 * kDoubleBy
 constexpr size_t kInsertionBytes = kPointBytes + 3 * kDoubleBytes + kDWordBytes;
 constexpr size_t kDefinitionFixedBytes = 3 * kDWordBytes;  // number, referenced, time; then name, list
 
-constexpr uint16_t kNullTag = 0x0000;
-constexpr uint16_t kNewClassTag = 0xFFFF;
-constexpr uint16_t kLongNumberTag = 0x7FFF;
-constexpr uint32_t kClassFlag = 0x80000000u;
-constexpr uint16_t kLongWord = 0xFFFF;
-constexpr uint8_t kLongStringByte = 0xFF;
-constexpr uint16_t kUtf16StringMarker = 0xFFFE;
-constexpr uint16_t kMaxClassNameLength = 63;
 // Drawings use a handful of classes; a file that declares more is left to the full load.
 constexpr size_t kMaxClassesKept = 64;
 
@@ -125,7 +121,7 @@ class ListScanner {
   bool Count(uint32_t& count) {
     uint16_t word = 0;
     if (!Word(word)) return false;
-    if (word != kLongWord) {
+    if (word != kLongCountWord) {
       count = word;
       return true;
     }
@@ -139,70 +135,36 @@ class ListScanner {
     uint16_t wordLength = 0;
     if (!Word(wordLength)) return false;
     if (wordLength == kUtf16StringMarker) return false;  // 16-bit text: converted by the full load
-    if (wordLength != kLongWord) return Skip(wordLength);
+    if (wordLength != kLongLengthWord) return Skip(wordLength);
     uint32_t length = 0;
     return DWord(length) && Skip(length);
   }
 
-  // The base record, keeping the two fields that decide what follows in some entities.
-  bool Base(uint8_t& penStyle, uint16_t& penColor) {
-    if (Remaining() < m_baseBytes) return false;
-    penStyle = static_cast<uint8_t>(m_cursor[kPenStyleOffset]);
-    penColor = coding::DecodeFixed16(m_cursor + kPenColorOffset);
-    m_cursor += m_baseBytes;
-    return true;
-  }
-
-  bool BaseThen(size_t bytes) {
-    uint8_t penStyle = 0;
-    uint16_t penColor = 0;
-    return Base(penStyle, penColor) && Skip(bytes);
-  }
-
-  bool PointEntity() {
-    uint8_t penStyle = 0;
-    uint16_t penColor = 0;
-    if (!Base(penStyle, penColor)) return false;
-    return Skip(kPointEntityBytes +
-                (penStyle == CDataTen::kMarkerPenStyle ? kMarkerBytes : 0));
-  }
+  // A record that begins with the base record and has `bytes` more before any string.
+  bool BaseThen(size_t bytes) { return Skip(m_baseBytes + bytes); }
 
   bool Text() { return BaseThen(kTextFixedBytes) && String() && String(); }
 
   bool Record(Shape shape, int nesting) {
+    if (shape <= kLastFixedShape) return FixedRecord(shape);
     switch (shape) {
-      case Shape::base:
-        return BaseThen(0);
-      case Shape::line:
-        return BaseThen(kLineBytes);
-      case Shape::arc:
-        return BaseThen(kArcBytes);
-      case Shape::point:
-        return PointEntity();
       case Shape::text:
         return Text();
-      case Shape::solid: {
-        uint8_t penStyle = 0;
-        uint16_t penColor = 0;
-        return Base(penStyle, penColor) &&
-               Skip(kSolidBytes +
-                    (penColor == CDataSolid::kOwnColorPenColor ? kSolidColorBytes : 0));
-      }
-      case Shape::insertion:
-        return BaseThen(kInsertionBytes);
       case Shape::dimension:
         // Its own base, then the embedded line and text records, and from version 420 the
         // mode, two auxiliary lines and four points.
-        if (!BaseThen(0) || !BaseThen(kLineBytes) || !Text()) return false;
+        if (!BaseThen(0) || !FixedRecord(Shape::line) || !Text()) return false;
         if (m_version < CDataSunpou::kVersionAuxiliaries) return true;
-        return Skip(kWordBytes) && BaseThen(kLineBytes) && BaseThen(kLineBytes) &&
-               PointEntity() && PointEntity() && PointEntity() && PointEntity();
+        return Skip(kWordBytes) && FixedRecord(Shape::line) && FixedRecord(Shape::line) &&
+               FixedRecord(Shape::point) && FixedRecord(Shape::point) &&
+               FixedRecord(Shape::point) && FixedRecord(Shape::point);
       case Shape::definition:
         return BaseThen(kDefinitionFixedBytes) && String() && List(nesting);
       case Shape::list:
         return List(nesting);
+      default:
+        return false;
     }
-    return false;
   }
 
   // One object reference of a list: null, or a new object with its class tag and record.
@@ -214,20 +176,19 @@ class ListScanner {
     if (tag == kLongNumberTag) {
       if (!DWord(number)) return false;
     } else {
-      number = (static_cast<uint32_t>(tag & 0x8000) << 16) | (tag & 0x7FFFu);
+      number = (static_cast<uint32_t>(tag & kClassTagFlag) << 16) | (tag & ~kClassTagFlag);
     }
     // An object number: 0 is null; any other refers back to an object read earlier, which a
     // list refuses.
-    if ((number & kClassFlag) == 0) return number == 0;
+    if ((number & kLongClassFlag) == 0) return number == 0;
 
     Shape shape{};
     if (tag == kNewClassTag) {
       if (!NewClass(shape)) return false;
-    } else if (!KnownClass(number & ~kClassFlag, shape)) {
+    } else if (!KnownClass(number & ~kLongClassFlag, shape)) {
       return false;
     }
     if (nesting >= CArchive::kMaxObjectNesting || !TakeNumber()) return false;
-    if (shape <= kLastFixedShape) return FixedRecord(shape);
     return Record(shape, nesting + 1);
   }
 
@@ -238,9 +199,10 @@ class ListScanner {
     const char* const tagAt = m_cursor;
     if (m_end - tagAt < static_cast<std::ptrdiff_t>(kWordBytes + kBaseBytesWithPenWidth)) return 0;
     const uint16_t tag = coding::DecodeFixed16(tagAt);
-    if ((tag & 0x8000) == 0 || tag == kNewClassTag) return 0;
-    const ClassNumber& cached = m_recentClasses[(tag & 0x7FFFu) % kRecentClassSlots];
-    if (cached.number != (tag & 0x7FFFu) || cached.shape > kLastFixedShape) return 0;
+    if ((tag & kClassTagFlag) == 0 || tag == kNewClassTag) return 0;
+    const uint32_t number = tag & ~kClassTagFlag;
+    const ClassNumber& cached = m_recentClasses[number % kRecentClassSlots];
+    if (cached.number != number || cached.shape > kLastFixedShape) return 0;
     const char* const record = tagAt + kWordBytes;
     const size_t length = kWordBytes + cached.fixedLength +
                           ConditionalBytes(cached.shape, record);
@@ -340,6 +302,7 @@ class ListScanner {
 
   // A class number can have 31 bits at most, so this never matches one.
   static constexpr uint32_t kNoClass = 0xFFFFFFFFu;
+  static constexpr size_t kRecentClassSlots = 64;
 
   struct ClassNumber {
     uint32_t number = kNoClass;
@@ -352,8 +315,6 @@ class ListScanner {
   const uint32_t m_version;
   const size_t m_baseBytes;  // the base record's length in this drawing's version
   const ClassRegistry& m_registry;
-  static constexpr size_t kRecentClassSlots = 64;
-
   uint32_t m_nextNumber = 1;
   std::vector<ClassNumber> m_classes;
   // Class numbers by their low bits; an empty slot holds kNoClass.
