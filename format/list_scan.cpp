@@ -226,11 +226,9 @@ class ListScanner {
   static size_t ConditionalBytes(Shape shape, const char* record) {
     const auto penStyle = static_cast<uint8_t>(record[kPenStyleOffset]);
     const uint16_t penColor = coding::DecodeFixed16(record + kPenColorOffset);
-    const size_t marker =
-        (shape == Shape::point) & (penStyle == CDataTen::kMarkerPenStyle) ? kMarkerBytes : 0;
-    const size_t color =
-        (shape == Shape::solid) & (penColor == CDataSolid::kOwnColorPenColor) ? kSolidColorBytes : 0;
-    return marker + color;
+    const bool marker = (shape == Shape::point) & (penStyle == CDataTen::kMarkerPenStyle);
+    const bool color = (shape == Shape::solid) & (penColor == CDataSolid::kOwnColorPenColor);
+    return (marker ? kMarkerBytes : 0) + (color ? kSolidColorBytes : 0);
   }
 
   bool NewClass(Shape& shape) {
