@@ -1,12 +1,15 @@
 // The batch commands on a folder of many drawings (3,000 of about 300 KB by default;
 // TAV1_BENCH_FILES and TAV1_BENCH_FILE_KB shrink them): adding them all timed next to reading
 // them, and "実　行" on all of them timed next to copying each twice (the backup and the
-// rewrite) with the same durability.
+// rewrite) with the same durability; and the peak memory that adding takes, measured in a
+// fresh process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,37 +117,60 @@ void BM_BatchAddFiles(benchmark::State& state) {
   ReportFiles(state, drawings);
 }
 
+constexpr char kMeasureAddFlag[] = "--measure-add=";
+
 // How much memory adding the whole folder takes at its peak, next to adding only the first
-// tenth of it: adding holds one drawing at a time, so the two stay close (the table's rows
-// are all that grows with the number of files).
+// tenth of it, each measured in a fresh process: adding holds one drawing at a time, so the
+// two stay close (the table's rows are all that grows with the number of files).
 void BM_BatchAddFilesMemory(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
-  const auto peakGrowthAdding = [&](size_t files) -> uint64_t {
-    QuietWindow window;
-    CTav1Doc doc(jww::FileServices::Native(), window);
-    MemoCommands commands(doc, window);
-    const std::vector<std::string> paths(drawings.paths.begin(),
-                                         drawings.paths.begin() + static_cast<ptrdiff_t>(files));
-    const uint64_t before = ResidentBytes();
-    commands.AddPaths(paths);
-    const uint64_t peak = PeakResidentBytes();
-    return peak > before ? peak - before : 0;
+  const auto peakGrowthAdding = [&](size_t files) -> std::optional<uint64_t> {
+    return MeasureInFreshProcess(kMeasureAddFlag + std::to_string(files) + "," + drawings.folder);
   };
   uint64_t all = 0;
   uint64_t tenth = 0;
   for (auto _ : state) {
-    if (!ResetPeakResidentBytes()) {
-      state.SkipWithError("the peak resident memory cannot be reset here");
+    const std::optional<uint64_t> measuredTenth =
+        peakGrowthAdding(std::max<size_t>(1, drawings.paths.size() / 10));
+    const std::optional<uint64_t> measuredAll = peakGrowthAdding(drawings.paths.size());
+    if (!measuredTenth || !measuredAll) {
+      state.SkipWithError("the measuring process failed");
       return;
     }
-    tenth = peakGrowthAdding(std::max<size_t>(1, drawings.paths.size() / 10));
-    ResetPeakResidentBytes();
-    all = peakGrowthAdding(drawings.paths.size());
+    tenth = *measuredTenth;
+    all = *measuredAll;
   }
   state.counters["folder_bytes"] = static_cast<double>(drawings.bytes);
   state.counters["largest_file_bytes"] = static_cast<double>(drawings.largestFileBytes);
   state.counters["peak_growth_bytes"] = static_cast<double>(all);
   state.counters["tenth_peak_growth_bytes"] = static_cast<double>(tenth);
+}
+
+// Measuring mode: add the first `files` drawings (by name) of `folder` and print by how many
+// bytes the peak resident memory grew over what the process held before.
+int MeasureAdd(const std::string& argument) {
+  const size_t comma = argument.find(',');
+  if (comma == std::string::npos) return 2;
+  const size_t files = std::stoul(argument.substr(0, comma));
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(argument.substr(comma + 1))) {
+    if (entry.path().extension() == ".jww") paths.push_back(entry.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.resize(std::min(files, paths.size()));
+
+  const uint64_t before = ResidentBytes();
+  QuietWindow window;
+  CTav1Doc doc(jww::FileServices::Native(), window);
+  MemoCommands commands(doc, window);
+  commands.AddPaths(paths);
+  const uint64_t peak = PeakResidentBytes();
+  if (doc.entries.size() != paths.size() || window.messages != 0) {
+    std::fprintf(stderr, "not every drawing was added\n");
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(peak > before ? peak - before : 0));
+  return 0;
 }
 
 // The plain equivalent of "実　行": each file copied into a backup folder, then read and
@@ -196,4 +222,14 @@ BENCHMARK(BM_BatchExecute)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 }  // namespace tav1::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strncmp(argv[1], tav1::bench::kMeasureAddFlag,
+                                std::strlen(tav1::bench::kMeasureAddFlag)) == 0) {
+    return tav1::bench::MeasureAdd(argv[1] + std::strlen(tav1::bench::kMeasureAddFlag));
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

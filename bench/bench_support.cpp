@@ -150,14 +150,33 @@ void CopyDurably(const std::string& from, const std::string& to) {
   ReplaceDurably(to, bytes.data(), bytes.size());
 }
 
+std::optional<uint64_t> MeasureInFreshProcess(const std::string& flag) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    ::execl(program.c_str(), program.c_str(), flag.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  char answer[64] = {};
+  const ssize_t got = ::read(pipeEnds[0], answer, sizeof answer - 1);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return std::strtoull(answer, nullptr, 10);
+}
+
 uint64_t PeakResidentBytes() { return StatusField("VmHWM:"); }
 uint64_t ResidentBytes() { return StatusField("VmRSS:"); }
 
-bool ResetPeakResidentBytes() {
-  std::ofstream clearRefs("/proc/self/clear_refs");
-  clearRefs << "5";
-  clearRefs.flush();
-  return static_cast<bool>(clearRefs);
-}
 
 }  // namespace tav1::bench

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,14 @@ void WriteDurably(const std::string& path, const std::string& bytes);
 // Copies a file the same durable way, as a backup copy is made.
 void CopyDurably(const std::string& from, const std::string& to);
 
+// Runs this program again with the single argument `flag` and returns the number it prints;
+// nullopt when it fails. Memory is measured that way, in a process that holds nothing else.
+std::optional<uint64_t> MeasureInFreshProcess(const std::string& flag);
+
 // Peak resident memory of this process so far (VmHWM), in bytes.
 uint64_t PeakResidentBytes();
 // Current resident memory of this process (VmRSS), in bytes.
 uint64_t ResidentBytes();
-// Sets the peak resident memory back to the current one; false where Linux does not allow it.
-bool ResetPeakResidentBytes();
+
 
 }  // namespace tav1::bench

@@ -2,13 +2,10 @@
 // durable save timed next to a plain read and a plain durable write of the same bytes, and
 // the peak memory that loading it takes, measured in a fresh process.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -104,32 +101,14 @@ void BM_DrawingLoadSave(benchmark::State& state) {
 // process already holds. Reports the growth of the peak resident memory while loading.
 void BM_DrawingLoadPeakMemory(benchmark::State& state) {
   BigDrawing& big = Big();
-  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   uint64_t growth = 0;
   for (auto _ : state) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-      state.SkipWithError("pipe failed");
-      return;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(pipeEnds[1], STDOUT_FILENO);
-      const std::string flag = kMeasureLoadFlag + big.path;
-      ::execl(program.c_str(), program.c_str(), flag.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    char answer[64] = {};
-    const ssize_t got = ::read(pipeEnds[0], answer, sizeof answer - 1);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::optional<uint64_t> measured = MeasureInFreshProcess(kMeasureLoadFlag + big.path);
+    if (!measured) {
       state.SkipWithError("the measuring process failed");
       return;
     }
-    growth = std::strtoull(answer, nullptr, 10);
+    growth = *measured;
   }
   state.counters["file_bytes"] = static_cast<double>(big.bytes);
   state.counters["peak_growth_bytes"] = static_cast<double>(growth);
