@@ -54,7 +54,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
     row.mark1 = kMarkUnchanged;
     row.mark2 = kMarkUnchanged;
     namesInTable.Add(row);
-    entries.push_back(row);
+    entries.push_back(std::move(row));  // pending is emptied below
   }
   pending.clear();
   RefreshGrid();
