@@ -202,11 +202,26 @@ class ListScanner {
     if ((tag & kClassTagFlag) == 0 || tag == kNewClassTag) return 0;
     const uint32_t number = tag & ~kClassTagFlag;
     const ClassNumber& cached = m_recentClasses[number % kRecentClassSlots];
-    if (cached.number != number || cached.shape > kLastFixedShape) return 0;
+    if (cached.number != number) return 0;
     const char* const record = tagAt + kWordBytes;
-    const size_t length = kWordBytes + cached.fixedLength +
-                          ConditionalBytes(cached.shape, record);
-    return length <= static_cast<size_t>(m_end - tagAt) ? length : 0;
+    const size_t available = static_cast<size_t>(m_end - tagAt);
+    if (cached.shape == Shape::text) return ShortTextElementLength(record, available);
+    if (cached.shape > kLastFixedShape) return 0;
+    const size_t length = kWordBytes + cached.fixedLength + ConditionalBytes(cached.shape, record);
+    return length <= available ? length : 0;
+  }
+
+  // A text element whose font and text both have one-byte length prefixes, the usual case;
+  // else 0. `available` counts from the tag.
+  size_t ShortTextElementLength(const char* record, size_t available) const {
+    size_t length = kWordBytes + m_baseBytes + kTextFixedBytes;
+    for (int string = 0; string < 2; ++string) {
+      if (length >= available) return 0;
+      const auto prefix = static_cast<uint8_t>(record[length - kWordBytes]);
+      if (prefix == kLongStringByte) return 0;
+      length += 1 + prefix;
+    }
+    return length <= available ? length : 0;
   }
 
   // A record without strings or lists, skipped in one step. Entity kinds follow one another

@@ -61,77 +61,143 @@ void Dimension(Bytes& b, uint32_t v) {
   Point(b, v, kMarkerPen);
 }
 
+// The tag of an element's class: the new-class tag the first time (the class takes number 1),
+// the class number after that.
+void ClassTag(Bytes& b, bool first, const char* name) {
+  if (first) {
+    b.NewClass(name);
+  } else {
+    b.Word(0x8001);
+  }
+}
+
 struct RecordCase {
   const char* name;
-  std::function<void(Bytes&, uint32_t)> write;  // the class tag and the record
+  std::function<void(Bytes&, uint32_t, bool first)> write;  // the class tag and the record
 };
 
 const RecordCase kRecordCases[] = {
-    {"base entity", [](Bytes& b, uint32_t v) { b.NewClass("CData"); AppendBase(b, v, 1, 1); }},
-    {"line", [](Bytes& b, uint32_t v) { b.NewClass("CDataSen"); Line(b, v); }},
+    {"base entity",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CData");
+       AppendBase(b, v, 1, 1);
+     }},
+    {"line",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataSen");
+       Line(b, v);
+     }},
     {"arc",
-     [](Bytes& b, uint32_t v) {
-       b.NewClass("CDataEnko");
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataEnko");
        AppendBase(b, v, kPlainPen, 1);
        b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
      }},
-    {"point", [](Bytes& b, uint32_t v) { b.NewClass("CDataTen"); Point(b, v, kPlainPen); }},
-    {"marker point", [](Bytes& b, uint32_t v) { b.NewClass("CDataTen"); Point(b, v, kMarkerPen); }},
+    {"point",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataTen");
+       Point(b, v, kPlainPen);
+     }},
+    {"marker point",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataTen");
+       Point(b, v, kMarkerPen);
+     }},
     {"solid",
-     [](Bytes& b, uint32_t v) {
-       b.NewClass("CDataSolid");
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataSolid");
        AppendBase(b, v, kPlainPen, 1);
        for (int i = 0; i < 8; ++i) b.Double(i);
      }},
     {"solid with its own colour",
-     [](Bytes& b, uint32_t v) {
-       b.NewClass("CDataSolid");
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataSolid");
        AppendBase(b, v, kPlainPen, kOwnColor);
        for (int i = 0; i < 8; ++i) b.Double(i);
        b.DWord(0x00FF00);
      }},
     {"block insertion",
-     [](Bytes& b, uint32_t v) {
-       b.NewClass("CDataBlock");
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataBlock");
        AppendBase(b, v, kPlainPen, 1);
        b.Double(1).Double(2).Double(1).Double(1).Double(0).DWord(4);
      }},
-    {"text", [](Bytes& b, uint32_t v) { b.NewClass("CDataMoji"); Text(b, v, "f", "文字"); }},
+    {"text",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataMoji");
+       Text(b, v, "f", "文字");
+     }},
+    {"text without font or text",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataMoji");
+       Text(b, v, "", "");
+     }},
+    {"text of 254 bytes",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataMoji");
+       Text(b, v, std::string(254, 'f'), std::string(254, 'x'));
+     }},
     {"text of 300 bytes",
-     [](Bytes& b, uint32_t v) { b.NewClass("CDataMoji"); Text(b, v, "", std::string(300, 'x')); }},
-    {"dimension", [](Bytes& b, uint32_t v) { b.NewClass("CDataSunpou"); Dimension(b, v); }},
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataMoji");
+       Text(b, v, "", std::string(300, 'x'));
+     }},
+    {"text of 70,000 bytes",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataMoji");
+       Text(b, v, std::string(70000, 'f'), "");
+     }},
+    {"dimension",
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataSunpou");
+       Dimension(b, v);
+     }},
     {"block definition holding a line and a null",
-     [](Bytes& b, uint32_t v) {
-       b.NewClass("CDataList");  // class 1, object 2
+     [](Bytes& b, uint32_t v, bool first) {
+       ClassTag(b, first, "CDataList");  // class 1, first definition 2
        AppendBase(b, v, kPlainPen, 1);
        b.DWord(4).DWord(1).DWord(946684800).Str("部品").Word(2);
-       b.NewClass("CDataSen");  // class 3, object 4
+       if (first) {
+         b.NewClass("CDataSen");  // class 3
+       } else {
+         b.Word(0x8003);
+       }
        Line(b, v);
        b.Word(0);
      }},
     {"object list holding a line",
-     [](Bytes& b, uint32_t v) {
-       b.Word(0xFFFF).Word(0).Word(7).Raw("CObList");  // schema 0: not versionable
+     [](Bytes& b, uint32_t v, bool first) {
+       if (first) {
+         b.Word(0xFFFF).Word(0).Word(7).Raw("CObList");  // class 1; schema 0: not versionable
+       } else {
+         b.Word(0x8001);
+       }
        b.Word(1);
-       b.NewClass("CDataSen");
+       if (first) {
+         b.NewClass("CDataSen");  // class 3
+       } else {
+         b.Word(0x8003);
+       }
        Line(b, v);
      }},
 };
 
-// A whole drawing: header, an entity list of one element written by `write`, then a second
-// element of the same class by its class number, and an empty block list.
-struct OneRecordDrawing {
+// A whole drawing: the header, an entity list of two elements of the case's class (the
+// second names its class by number, as most elements of a drawing do), and an empty block
+// list.
+struct TwoRecordDrawing {
   std::string bytes;
   size_t listsStart = 0;
 };
 
-OneRecordDrawing DrawingWith(const RecordCase& c, uint32_t version) {
-  OneRecordDrawing d;
+TwoRecordDrawing DrawingWith(const RecordCase& c, uint32_t version) {
+  TwoRecordDrawing d;
   Bytes b;
   b.Raw(BuildHeader(Header(version)).bytes);
   d.listsStart = b.size();
-  b.Word(1);
-  c.write(b, version);
+  b.Word(2);
+  c.write(b, version, true);
+  c.write(b, version, false);
   b.Word(0);
   d.bytes = b.str();
   return d;
@@ -141,13 +207,13 @@ TEST(ListScan, EveryRecordIsSteppedOverToItsExactEnd) {
   for (const uint32_t version : {230u, 350u, 351u, 419u, 420u, 600u}) {
     for (const RecordCase& c : kRecordCases) {
       SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
-      const OneRecordDrawing d = DrawingWith(c, version);
+      const TwoRecordDrawing d = DrawingWith(c, version);
 
       // The hand-written bytes are what the load reads, to the last byte.
       DrawingSlot slot;
       MemoryFile file("one.jww", d.bytes);
       ASSERT_EQ(slot.LoadFrom(file), std::nullopt);
-      ASSERT_EQ(slot.entityList.GetCount(), 1u);
+      ASSERT_EQ(slot.entityList.GetCount(), 2u);
       ASSERT_TRUE(slot.trailingBytes.empty());
 
       // The check vouches for the whole and for nothing shorter: a record it took for
