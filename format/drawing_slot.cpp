@@ -46,6 +46,25 @@ void ReadAll(CFile& file, std::string& bytes) {
   }
 }
 
+// Opens `path` for reading, hands the file to `read` and closes it. A file that cannot be
+// opened is openFailed.
+template <typename Read>
+std::optional<DrawingError> ReadFileAt(const std::string& path, FileServices& files, Read read) {
+  std::unique_ptr<CFile> file;
+  try {
+    file = files.OpenForReading(path);
+  } catch (const CException& e) {
+    return DrawingError{DrawingError::openFailed, e.what()};
+  }
+  std::optional<DrawingError> result = read(*file);
+  try {
+    file->Close();
+  } catch (const CException&) {
+    // Everything was read already; a file opened for reading has nothing left to lose.
+  }
+  return result;
+}
+
 }  // namespace
 
 DrawingSlot::DrawingSlot() = default;
@@ -67,19 +86,7 @@ void DrawingSlot::LoadLists(CArchive& ar) {
 
 std::optional<DrawingError> DrawingSlot::Load(const std::string& path, FileServices& files) {
   Clear();
-  std::unique_ptr<CFile> file;
-  try {
-    file = files.OpenForReading(path);
-  } catch (const CException& e) {
-    return DrawingError{DrawingError::openFailed, e.what()};
-  }
-  std::optional<DrawingError> result = LoadFrom(*file);
-  try {
-    file->Close();
-  } catch (const CException&) {
-    // Everything was read already; a file opened for reading has nothing left to lose.
-  }
-  return result;
+  return ReadFileAt(path, files, [this](CFile& file) { return LoadFrom(file); });
 }
 
 std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
@@ -98,19 +105,10 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
 
 std::optional<DrawingError> DrawingSlot::LoadHeader(const std::string& path,
                                                     FileServices& files) {
-  std::unique_ptr<CFile> file;
-  try {
-    file = files.OpenForReading(path);
-  } catch (const CException& e) {
-    Clear();
-    return DrawingError{DrawingError::openFailed, e.what()};
-  }
-  std::optional<DrawingError> result = LoadHeaderFrom(*file);
-  try {
-    file->Close();
-  } catch (const CException&) {
-    // Everything was read already; a file opened for reading has nothing left to lose.
-  }
+  // The slot is emptied only once the file is open, so that its byte buffer is used again.
+  std::optional<DrawingError> result =
+      ReadFileAt(path, files, [this](CFile& file) { return LoadHeaderFrom(file); });
+  if (result && result->kind == DrawingError::openFailed) Clear();
   return result;
 }
 
