@@ -42,9 +42,13 @@ void Point(Bytes& b, uint32_t v, uint8_t penStyle) {
   b.Double(5).Double(6).DWord(0);
   if (penStyle == kMarkerPen) b.DWord(7).Double(0.5).Double(2);
 }
-void Text(Bytes& b, uint32_t v, const std::string& font, const std::string& text) {
+// A text record up to its two strings: base, start, end, kind, width, height, spacing, angle.
+void TextBeforeStrings(Bytes& b, uint32_t v) {
   AppendBase(b, v, kPlainPen, 1);
   b.Double(0).Double(0).Double(9).Double(0).DWord(0).Double(2.5).Double(2.5).Double(0).Double(0);
+}
+void Text(Bytes& b, uint32_t v, const std::string& font, const std::string& text) {
+  TextBeforeStrings(b, v);
   b.Str(font).Str(text);
 }
 void Dimension(Bytes& b, uint32_t v) {
@@ -273,8 +277,7 @@ TEST(ListScan, FormsLeftToTheFullLoadGetItsVerdict) {
       {"text stored as 16-bit units",
        [](Bytes& b) {
          b.Word(1).NewClass("CDataMoji");
-         AppendBase(b, v, kPlainPen, 1);
-         b.Double(0).Double(0).Double(9).Double(0).DWord(0).Double(2).Double(2).Double(0).Double(0);
+         TextBeforeStrings(b, v);
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(2).Word(u'図').Word(u'1');
        },
        true},
@@ -314,8 +317,7 @@ TEST(ListScan, FormsLeftToTheFullLoadGetItsVerdict) {
       {"a 16-bit marker repeated",
        [](Bytes& b) {
          b.Word(1).NewClass("CDataMoji");
-         AppendBase(b, v, kPlainPen, 1);
-         b.Double(0).Double(0).Double(9).Double(0).DWord(0).Double(2).Double(2).Double(0).Double(0);
+         TextBeforeStrings(b, v);
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(0xFFFE);
        },
        false},
