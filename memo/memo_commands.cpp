@@ -35,8 +35,12 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
   // The folder and duplicate rules hold against the table as it grows, so a drop of files
   // from several folders cannot mix folders either (one dialog only ever yields one folder).
   TableFileNames namesInTable(entries);
+  size_t notAdded = 0;  // files left when the user cancelled
   for (size_t k = 0; k < pending.size(); ++k) {
-    if (!m_window.ReportProgress(k, pending.size(), pending[k].path)) break;
+    if (!m_window.ReportProgress(k, pending.size(), pending[k].path)) {
+      notAdded = pending.size() - k;
+      break;
+    }
     if (!entries.empty()) {
       if (pending[k].folder != entries.front().folder) {
         m_window.ShowMessage(std::string(kMsgOtherFolder));
@@ -58,6 +62,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
   }
   pending.clear();
   RefreshGrid();
+  if (notAdded > 0) m_window.ShowMessage(NotAddedMessage(notAdded));
 }
 
 int MemoCommands::SelectedTableRow(int& gridRow) const {
@@ -136,6 +141,8 @@ void MemoCommands::OnExecute() {
     ++done;
   }
   RefreshGrid();
+  // Cancelled: the changed rows not reached keep their "■" and their files are untouched.
+  if (done < total) m_window.ShowMessage(NotProcessedMessage(total - done));
 }
 
 void MemoCommands::RefreshGrid() {

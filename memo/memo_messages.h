@@ -2,6 +2,8 @@
 // the window, the command line and the tests name the same bytes.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tav1 {
@@ -25,5 +27,26 @@ inline constexpr std::string_view kMsgSuffixNotReadable =
 inline constexpr std::string_view kMsgSuffixBackupFailed =
     "\x82\xCC\x83\x6F\x83\x62\x83\x4E\x83\x41\x83\x62\x83\x76\x82\xC9\x8E\xB8\x94\x73\x82\xB5"
     "\x82\xDC\x82\xB5\x82\xBD";  // のバックアップに失敗しました
+
+// A command stopped with the progress window's cancel button tells what it left undone:
+// "中止しました。" then the number of files, then the suffix of the command.
+inline constexpr std::string_view kMsgCancelled =
+    "\x92\x86\x8E\x7E\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42";  // 中止しました。
+inline constexpr std::string_view kMsgSuffixNotAdded =
+    "\x20\x8C\xC2\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x92\xC7\x89\xC1\x82\xB3"
+    "\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1";  // " 個のファイルは追加されていません"
+inline constexpr std::string_view kMsgSuffixNotProcessed =
+    "\x20\x8C\xC2\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8F\x88\x97\x9D\x82\xB3"
+    "\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1";  // " 個のファイルは処理されていません"
+
+// "中止しました。3 個のファイルは追加されていません": an add cancelled with `count` files left.
+inline std::string NotAddedMessage(size_t count) {
+  return std::string(kMsgCancelled) + std::to_string(count) + std::string(kMsgSuffixNotAdded);
+}
+// "中止しました。3 個のファイルは処理されていません": "実　行" cancelled with `count` changed
+// files neither copied nor written.
+inline std::string NotProcessedMessage(size_t count) {
+  return std::string(kMsgCancelled) + std::to_string(count) + std::string(kMsgSuffixNotProcessed);
+}
 
 }  // namespace tav1

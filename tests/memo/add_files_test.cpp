@@ -151,6 +151,7 @@ TEST_F(MemoFilesTest, StoppingTheAddKeepsTheFilesAlreadyTaken) {
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "b.jww"}));
   EXPECT_TRUE(doc.pending.empty());
   EXPECT_EQ(window.refreshCount, 1);
+  EXPECT_EQ(window.messages, std::vector<std::string>{NotAddedMessage(2)}) << "c and d are left";
 }
 
 }  // namespace

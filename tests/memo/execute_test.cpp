@@ -225,6 +225,7 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
   EXPECT_FALSE(Exists(dir.PathOf("Bak/b.jww")));
   ExpectMarks({{kDone, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
   EXPECT_EQ(window.refreshCount, 1);
+  EXPECT_EQ(window.messages, std::vector<std::string>{NotProcessedMessage(1)}) << "b is left";
 }
 
 TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
