@@ -1,6 +1,7 @@
 // DialogUnits: turns the form template's dialog units into pixels from the metrics of the
 // form's font, the way the template's positions were meant: a horizontal unit is a quarter of
-// the font's average character width, a vertical unit an eighth of its height.
+// the font's average character width, a vertical unit an eighth of the height of its character
+// cell.
 #pragma once
 
 #include <QFont>
@@ -23,7 +24,7 @@ class DialogUnits {
 
  private:
   int m_baseWidth;   // average character width, pixels
-  int m_baseHeight;  // character height, pixels
+  int m_baseHeight;  // character cell height, pixels
 };
 
 }  // namespace tav1

@@ -1,6 +1,8 @@
 #include "app/tav1_app.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/main_frame.h"
 #include "app/sjis_text.h"
@@ -30,6 +32,14 @@ QString CTav1App::Caption() {
 bool CTav1App::InitInstance() {
   QCoreApplication::setApplicationName(FromSjis("\x54\x61\x76\x31"));  // Tav1
   QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+  if (!m_translator) {
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get())) {
+      m_translator = std::move(translator);
+    }
+  }
 
   m_doc = std::make_unique<CTav1Doc>(m_files, *m_messages);
   m_view = new CTav1View(*m_doc);

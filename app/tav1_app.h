@@ -9,6 +9,8 @@
 #include "format/file_services.h"
 #include "memo/tav1_doc.h"
 
+class QTranslator;
+
 namespace tav1 {
 
 class CMainFrame;
@@ -29,6 +31,11 @@ class CTav1App {
   // The main window's caption, "Tav-Ｆメモ編集".
   static QString Caption();
 
+  // Qt's own Japanese texts (qtbase_ja from Qt's translations folder), whatever the system's
+  // language: the tool speaks Japanese, so its file dialog, progress window and message boxes
+  // do too. Null when the translation could not be loaded (the dialogs then speak English).
+  const QTranslator* Translator() const { return m_translator.get(); }
+
   CTav1Doc& Doc() const { return *m_doc; }
   CMainFrame& MainFrame() const { return *m_frame; }
   CTav1View& View() const { return *m_view; }
@@ -37,6 +44,7 @@ class CTav1App {
   class FormMessages;
 
   jww::FileServices& m_files;
+  std::unique_ptr<QTranslator> m_translator;  // removes itself from the application when deleted
   std::unique_ptr<FormMessages> m_messages;  // the document's messages, shown by the form
   std::unique_ptr<CTav1Doc> m_doc;
   std::unique_ptr<CMainFrame> m_frame;  // owns the form

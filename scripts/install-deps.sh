@@ -7,7 +7,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  fonts-noto-cjk xvfb xauth imagemagick
+  fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n xvfb xauth imagemagick
 )
 
 missing=()

@@ -2,11 +2,14 @@
 // keys that must reach or must not disturb the line fields.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "app/dialog_units.h"
+#include "app/form_font.h"
 #include "tests/app/form_fixture.h"
 
 namespace tav1::test {
@@ -40,12 +43,14 @@ TEST_F(FormTest, StartsWithAnEmptyTableUnderItsCaption) {
   EXPECT_EQ(Commands().topIndex, 0);
   EXPECT_EQ(Commands().startNumber, 1);
 
-  // The template's font where it is installed, else the Japanese monospace font of this build.
+  // The template's font where it is installed, else IPA Gothic, of the same metrics; 10 pt is
+  // 13 px at the test platform's 96 dpi.
   const QFont font = View().font();
-  EXPECT_EQ(font.pointSize(), 10);
+  EXPECT_EQ(font.pixelSize(), 13);
   EXPECT_TRUE(font.family() == QString::fromUtf8("ＭＳ ゴシック") ||
-              font.family() == QStringLiteral("Noto Sans Mono CJK JP"))
-      << font.family().toStdString();
+              font.family() == QStringLiteral("MS Gothic") ||
+              font.family() == QStringLiteral("IPAGothic"))
+      << font.family().toStdString() << ": is fonts-ipafont-gothic installed?";
   EXPECT_EQ(Line1(0)->font(), font);
 }
 
@@ -82,15 +87,53 @@ TEST(DialogUnitsTest, ConvertsEdgesWithRoundingFromTheFontsBaseUnits) {
   }
 }
 
-TEST(DialogUnitsTest, TakesItsBaseUnitsFromTheFontsLatinLettersAndHeight) {
-  QFont font(QStringLiteral("Noto Sans Mono CJK JP"));
-  font.setPixelSize(13);
-  const QFontMetrics metrics(font);
+TEST(DialogUnitsTest, TakesItsBaseUnitsFromTheFontsLatinLettersAndCharacterCell) {
+  // The vertical unit comes from the character cell of the font (one em for these fonts), not
+  // from Qt's line height, which adds room below it: 14 px for IPA Gothic at 13 px, 19 px for
+  // Noto Sans Mono CJK.
+  struct Case {
+    const char* family;
+    int pixelSize;
+    int cellHeight;
+  };
+  const Case cases[] = {
+      {"IPAGothic", 13, 13}, {"IPAGothic", 26, 26}, {"Noto Sans Mono CJK JP", 13, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.pixelSize));
+    QFont font(QString::fromUtf8(c.family));
+    font.setPixelSize(c.pixelSize);
+    ASSERT_EQ(QFontInfo(font).family(), QString::fromUtf8(c.family)) << "font not installed";
+    const QFontMetrics metrics(font);
+    const DialogUnits units(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(units.baseWidth(), (letters / 26 + 1) / 2);
+    EXPECT_EQ(units.baseHeight(), c.cellHeight);
+  }
+}
+
+TEST_F(FormTest, TheFormHasItsTrueSizeWithTheMetricCompatibleFont) {
+  // With "ＭＳ ゴシック" 10 pt (or IPA Gothic, drawn to its metrics) at 96 dpi the form's dialog
+  // units are 7 x 13 pixels: the form is about 670 x 382 pixels and its rows 19 or 20 apart.
+  const QFont font = FormFont(96);
+  ASSERT_NE(FormFontFamilies().indexOf(font.family()), -1) << font.family().toStdString();
+  ASSERT_LE(FormFontFamilies().indexOf(font.family()), 3)
+      << font.family().toStdString() << ": is fonts-ipafont-gothic installed?";
+  EXPECT_EQ(font.pixelSize(), 13);
   const DialogUnits units(font);
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  EXPECT_EQ(units.baseWidth(), (letters / 26 + 1) / 2);
-  EXPECT_EQ(units.baseHeight(), metrics.height());
+  EXPECT_EQ(units.baseWidth(), 7);
+  EXPECT_EQ(units.baseHeight(), 13);
+  const QRect form = units.ToPixels(0, 0, kFormWidth, kFormHeight);
+  EXPECT_NEAR(form.width(), 670, 3);
+  EXPECT_NEAR(form.height(), 382, 3);
+
+  // The window of the test platform (96 dpi) has that size, and its grid rows that pitch.
+  EXPECT_EQ(View().size(), form.size());
+  for (int row = 0; row + 1 < kGridRowCount; ++row) {
+    const int pitch = Line1(row + 1)->y() - Line1(row)->y();
+    EXPECT_GE(pitch, 19) << row;
+    EXPECT_LE(pitch, 20) << row;
+  }
 }
 
 TEST_F(FormTest, PlacesEveryControlOfTheTemplateInTabOrder) {
