@@ -1,12 +1,8 @@
 #include "app/row_number_field.h"
 
-#include <QFontInfo>
-#include <QFontMetrics>
+#include <QPainter>
 
 namespace tav1 {
-namespace {
-constexpr int kSmallestPixelSize = 6;
-}
 
 RowNumberField::RowNumberField(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -16,30 +12,22 @@ RowNumberField::RowNumberField(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::TabFocus);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Window);
 }
 
-void RowNumberField::SetNumber(int number) {
-  setText(QString::number(number));
-  FitText();
-}
+void RowNumberField::SetNumber(int number) { setText(QString::number(number)); }
 
-void RowNumberField::resizeEvent(QResizeEvent* event) {
-  QLabel::resizeEvent(event);
-  FitText();
-}
-
-void RowNumberField::FitText() {
-  QFont fitted = parentWidget() != nullptr ? parentWidget()->font() : font();
-  const int room = contentsRect().width();
-  int pixelSize = QFontInfo(fitted).pixelSize();
-  while (QFontMetrics(fitted).horizontalAdvance(text()) > room && pixelSize > kSmallestPixelSize) {
-    --pixelSize;
-    fitted.setPixelSize(pixelSize);
-  }
-  setFont(fitted);
+void RowNumberField::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  // Right-aligned in the frame; what does not fit runs out at the left and is cut there.
+  const QRect room = contentsRect();
+  painter.setClipRect(room);
+  painter.setFont(font());
+  painter.setPen(palette().color(foregroundRole()));
+  painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                   text());
 }
 
 }  // namespace tav1

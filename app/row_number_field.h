@@ -1,6 +1,6 @@
 // RowNumberField: the read-only, right-aligned field that numbers a grid row. The template makes
-// it only a character or two wide, so a number that would not fit is drawn in a smaller size
-// rather than cut.
+// it two characters wide; a longer number keeps the form font's size and is cut at the left,
+// so that its last digits, which tell the rows apart, stay readable.
 #pragma once
 
 #include <QLabel>
@@ -16,10 +16,7 @@ class RowNumberField : public QLabel {
   void SetNumber(int number);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void FitText();
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace tav1

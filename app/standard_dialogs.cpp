@@ -1,6 +1,8 @@
 #include "app/standard_dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 
 #include "app/sjis_text.h"
 
@@ -14,12 +16,40 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
   return box;
 }
 
-std::unique_ptr<QFileDialog> MakeDrawingFileDialog(QWidget* parent, const QString& initialFolder) {
-  auto dialog = std::make_unique<QFileDialog>(
+DrawingFileDialog::DrawingFileDialog(QWidget* parent, const QString& caption,
+                                     const QString& initialFolder)
+    : QFileDialog(parent, caption, initialFolder) {}
+
+QStringList DrawingFileDialog::ChosenFiles() const {
+  QStringList files;
+  for (const QString& path : selectedFiles()) {
+    if (!QFileInfo(path).isDir()) files.push_back(path);
+  }
+  return files;
+}
+
+void DrawingFileDialog::accept() {
+  const QStringList chosen = selectedFiles();
+  const QStringList files = ChosenFiles();
+  const bool allExist = std::all_of(files.begin(), files.end(),
+                                    [](const QString& path) { return QFileInfo::exists(path); });
+  if (!files.isEmpty() && files.size() != chosen.size() && allExist) {
+    // Files and folders together: the files are meant. (Qt's dialog would open the first
+    // folder instead.)
+    QDialog::accept();
+    return;
+  }
+  QFileDialog::accept();
+}
+
+std::unique_ptr<DrawingFileDialog> MakeDrawingFileDialog(QWidget* parent,
+                                                         const QString& initialFolder) {
+  auto dialog = std::make_unique<DrawingFileDialog>(
       parent,
       FromSjis("\xCC\xA7\xB2\xD9\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3"
                "\x82\xA2"),  // ﾌｧｲﾙを選択してください
       initialFolder);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setOption(QFileDialog::ReadOnly, false);

@@ -20,6 +20,14 @@
 namespace tav1 {
 namespace {
 
+// Puts `text` into a field with the cursor before its first character, so that the field
+// shows the start of a text longer than itself, as the edit control of the original platform
+// does after its text is set (QLineEdit would show the end).
+void ShowFromStart(QLineEdit* field, const QString& text) {
+  field->setText(text);
+  field->setCursorPosition(0);
+}
+
 bool IsIn(int id, int first) { return id >= first && id < first + kGridRowCount; }
 
 int RowNumberIndex(int id) {
@@ -209,19 +217,22 @@ void CTav1View::RefreshGrid() {
   m_fileList->SetTopIndex(topIndex);
   for (int row = 0; row < kGridRowCount; ++row) {
     const MemoEntry* shown = m_commands.RowAtGrid(row);
-    m_fileList->addItem(shown != nullptr ? QString::fromUtf8(shown->fileName) : QString());
-    m_line1Fields[row]->setText(shown != nullptr ? FromSjis(shown->line1) : QString());
-    m_line2Fields[row]->setText(shown != nullptr ? FromSjis(shown->line2) : QString());
-    m_markFields[row]->setText(shown != nullptr ? FromSjis(shown->mark1 + shown->mark2)
-                                                : QString());
+    if (shown != nullptr) {
+      m_fileList->AddRow(QString::fromUtf8(shown->fileName), QString::fromUtf8(shown->path));
+    } else {
+      m_fileList->AddRow(QString(), QString());
+    }
+    ShowFromStart(m_line1Fields[row], shown != nullptr ? FromSjis(shown->line1) : QString());
+    ShowFromStart(m_line2Fields[row], shown != nullptr ? FromSjis(shown->line2) : QString());
+    ShowFromStart(m_markFields[row],
+                  shown != nullptr ? FromSjis(shown->mark1 + shown->mark2) : QString());
     m_rowNumberFields[row]->SetNumber(topIndex + row + 1);
     ShadeGridRow(row);
   }
 
   if (!entries.empty()) m_commands.selectedFolder = entries.front().folder;
-  m_folderField->setText(entries.empty() ? QString()
-                                         : QString::fromUtf8(m_commands.selectedFolder));
-  m_folderField->setCursorPosition(0);
+  ShowFromStart(m_folderField,
+                entries.empty() ? QString() : QString::fromUtf8(m_commands.selectedFolder));
 
   {
     // The range only: the position stays where it is, clamped by the bar, and topIndex with it.
@@ -232,7 +243,7 @@ void CTav1View::RefreshGrid() {
     m_line1Fields[row]->setModified(false);
     m_line2Fields[row]->setModified(false);
   }
-  m_startNumberField->setText(QString::number(m_commands.startNumber));
+  ShowFromStart(m_startNumberField, QString::number(m_commands.startNumber));
 }
 
 void CTav1View::ShadeGridRow(int gridRow) {
@@ -252,7 +263,7 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   const LineField* field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
   if (!m_commands.SetLineFromUser(gridRow, line, ToSjis(field->text()))) return;
   const MemoEntry* row = m_commands.RowAtGrid(gridRow);
-  m_markFields[gridRow]->setText(FromSjis(row->mark1 + row->mark2));
+  ShowFromStart(m_markFields[gridRow], FromSjis(row->mark1 + row->mark2));
 }
 
 void CTav1View::OnQuit() {
@@ -275,6 +286,8 @@ void CTav1View::wheelEvent(QWheelEvent* event) {
 }
 
 void CTav1View::ShowMessage(const std::string& text) {
+  // The message comes first: no progress window covers it or takes its keys.
+  const ProgressDisplay::MessageScope messageFirst(m_progress);
   if (m_showMessage) {
     m_showMessage(text);
     return;
@@ -284,11 +297,11 @@ void CTav1View::ShowMessage(const std::string& text) {
 
 std::vector<std::string> CTav1View::ChooseFiles(const std::string& initialFolder) {
   if (m_chooseFiles) return m_chooseFiles(initialFolder);
-  const std::unique_ptr<QFileDialog> dialog =
+  const std::unique_ptr<DrawingFileDialog> dialog =
       MakeDrawingFileDialog(this, QString::fromUtf8(initialFolder));
   std::vector<std::string> paths;
   if (dialog->exec() != QDialog::Accepted) return paths;
-  for (const QString& file : dialog->selectedFiles()) {
+  for (const QString& file : dialog->ChosenFiles()) {
     paths.push_back(QFile::encodeName(file).toStdString());
   }
   return paths;

@@ -64,8 +64,9 @@ class CTav1View : public QWidget, public WindowServices {
   MemoCommands& Commands() { return m_commands; }
   const DialogUnits& Units() const { return m_units; }
   CZList& FileList() const { return *m_fileList; }
-  // The window of the running command; for tests.
+  // The progress window of the running command; for tests.
   QProgressDialog* ProgressDialog() const { return m_progress.Dialog(); }
+  ProgressDisplay& Progress() { return m_progress; }
 
   // WindowServices
   void ShowMessage(const std::string& text) override;

@@ -47,6 +47,15 @@ CZList::CZList(QWidget* parent)
   setBackgroundRole(QPalette::Base);
 }
 
+void CZList::AddRow(const QString& text, const QString& wholePath) {
+  auto* row = new QListWidgetItem(text, this);
+  if (IsCut(text)) row->setToolTip(wholePath);
+}
+
+bool CZList::IsCut(const QString& text) const {
+  return kLabelInset + QFontMetrics(font()).horizontalAdvance(text) > viewport()->width();
+}
+
 void CZList::SetTopIndex(int topIndex) {
   m_topIndex = topIndex;
   viewport()->update();

@@ -1,7 +1,8 @@
 // CZList: the file-name column of the memo form. One owner-drawn row per grid row, shaded by
 // the parity of the table row it shows (the same light grey as the form's fields); a selected
 // row shows a highlight band over its text plus 6 pixels, also while another control has the
-// focus. Clicking a row only selects it: the selection is the grid row the commands act on.
+// focus. Clicking a row only selects it: the selection is the grid row the commands act on. A
+// name cut at the list's edge shows the file's whole path as its tooltip.
 #pragma once
 
 #include <QColor>
@@ -20,6 +21,12 @@ class CZList : public QListWidget {
   static constexpr QRgb kOddRowColour = 0xF0F0F0;
 
   explicit CZList(QWidget* parent = nullptr);
+
+  // Appends a row showing `text`. When the text is cut at the list's right edge, the row's
+  // tooltip shows `wholePath`, so that a long file name can still be read.
+  void AddRow(const QString& text, const QString& wholePath);
+  // Whether `text` runs past the list's right edge.
+  bool IsCut(const QString& text) const;
 
   // The table row shown in grid row 0; decides which rows are shaded.
   void SetTopIndex(int topIndex);

@@ -82,6 +82,20 @@ TEST_F(FileListTest, HighlightsTheSelectedNameWithABandThatStaysWithoutTheFocus)
   }
 }
 
+TEST_F(FileListTest, ANameCutAtTheEdgeShowsItsWholePathAsATooltip) {
+  list->clear();
+  const QString longName = QString::fromUtf8("2024年度_第3期_集合住宅_新築工事_1階平面図_改訂版.jww");
+  const QString shortName = QStringLiteral("a.jww");
+  ASSERT_TRUE(list->IsCut(longName));
+  ASSERT_FALSE(list->IsCut(shortName));
+  list->AddRow(longName, QStringLiteral("/data/") + longName);
+  list->AddRow(shortName, QStringLiteral("/data/a.jww"));
+  list->AddRow(QString(), QString());
+  EXPECT_EQ(list->item(0)->toolTip(), QStringLiteral("/data/") + longName);
+  EXPECT_EQ(list->item(1)->toolTip(), QString()) << "a name in full needs no tooltip";
+  EXPECT_EQ(list->item(2)->toolTip(), QString());
+}
+
 TEST_F(FileListTest, DrawsAnAmpersandAsAnOrdinaryCharacter) {
   // With mnemonic handling "R&D.jww" would draw as the narrower "RD.jww": the ink reaches the
   // full width of the text only when the ampersand is drawn.

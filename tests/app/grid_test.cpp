@@ -1,5 +1,7 @@
 // The grid over the file table: adding drawings, the user's edits and their marks, scrolling
 // with the row numbers, the row shading, and the table commands with the selection.
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QWheelEvent>
 #include <filesystem>
@@ -140,6 +142,65 @@ TEST_F(GridTest, ScrollsRowByRowWithTheRowNumbersAndDropsTheSelection) {
   for (const MemoEntry& row : Entries()) {
     EXPECT_EQ(row.mark1 + row.mark2, kUnchanged + kUnchanged) << "a refresh marks nothing";
   }
+}
+
+// Where a field draws its cursor, in the field's coordinates.
+QRect CursorRect(const QLineEdit* field) {
+  return field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+}
+
+TEST_F(GridTest, LineFieldsShowTheStartOfTheirTextAfterEachRefresh) {
+  Choose({MakeDrawing("a.jww", Sjis("第%%版 2024年12月17日 改訂 設計変更\r\n"
+                                    "第2版 2024年12月17日 改訂 設計変更")),
+          MakeDrawing("b.jww", Sjis("短い\r\n第3版 2025年1月9日 改訂 設計変更 追記"))});
+  const auto expectStartShown = [this](const char* when) {
+    SCOPED_TRACE(when);
+    for (QLineEdit* field : {Line1(0), Line2(0), Line2(1)}) {
+      SCOPED_TRACE(field->objectName().toStdString());
+      ASSERT_GT(QFontMetrics(field->font()).horizontalAdvance(field->text()), field->width())
+          << "the line is longer than its field";
+      EXPECT_EQ(field->cursorPosition(), 0);
+      field->grab();  // lays the text out as it is drawn
+      EXPECT_LT(CursorRect(field).left(), 4) << "the text is shown from its first character";
+    }
+  };
+  expectStartShown("added");
+
+  // Typing still scrolls as usual: the end of the line comes into view.
+  Line2(0)->setFocus();
+  Line2(0)->end(false);
+  TypeText(Line2(0), QStringLiteral("!"));
+  Line2(0)->grab();
+  EXPECT_GT(CursorRect(Line2(0)).left(), Line2(0)->width() / 2);
+
+  Click(control_id::kNumbering);  // the number just filled in is in sight
+  EXPECT_TRUE(Line1(0)->text().startsWith(QString::fromUtf8("第1版")));
+  expectStartShown("numbered");
+  ScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  expectStartShown("scrolled");
+}
+
+TEST_F(GridTest, RowNumbersOfThreeDigitsKeepTheFontsSizeAndAreCutAtTheLeft) {
+  RowNumberField* field = RowNumber(0);
+  field->SetNumber(23);
+  const QImage twoDigits = field->grab().toImage();
+  field->SetNumber(123);
+  const QImage threeDigits = field->grab().toImage();
+
+  EXPECT_EQ(QFontInfo(field->font()).pixelSize(), QFontInfo(View().font()).pixelSize());
+  // The last two digits stand where the two-digit number stands, drawn the same.
+  const int twoDigitWidth = QFontMetrics(View().font()).horizontalAdvance(QStringLiteral("23"));
+  const QRect room = field->contentsRect();
+  const QRect lastTwo =
+      QRect(room.right() - twoDigitWidth + 1, room.top(), twoDigitWidth, room.height())
+          .intersected(room);
+  const QImage digits = twoDigits.copy(lastTwo);
+  EXPECT_EQ(threeDigits.copy(lastTwo), digits);
+  bool drawn = false;  // the digits are there at all: not every pixel has the background
+  for (int y = 0; y < digits.height(); ++y) {
+    for (int x = 0; x < digits.width(); ++x) drawn = drawn || digits.pixel(x, y) != digits.pixel(0, 0);
+  }
+  EXPECT_TRUE(drawn);
 }
 
 TEST_F(GridTest, AScrollReplacesAnUnusedStartNumberByTheLastOneUsed) {
