@@ -94,7 +94,7 @@ void PrintText(const CheckResult& result) {
 
 nlohmann::json ToJson(const CheckResult& result) {
   nlohmann::json object;
-  object["path"] = result.path;
+  PutPath(object, result.path);
   object["ok"] = !result.error.has_value();
   object["identical"] = !result.error && !result.firstDifference;
   object["first_difference"] =
