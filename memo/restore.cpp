@@ -63,6 +63,9 @@ RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& pat
                        ? "no backup " + result.backupPath
                        : "backup " + result.backupPath + ": " + error.what();
     return result;
+  } catch (const jww::CException& error) {
+    result.error = "backup " + result.backupPath + ": " + error.what();
+    return result;
   }
   {
     jww::MemoryFile backup(result.backupPath, backupBytes);
@@ -73,11 +76,10 @@ RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& pat
     }
   }
 
-  std::string drawingBytes;
   try {
-    drawingBytes = ReadAll(files, path);
-  } catch (const jww::CFileException& error) {
-    result.error = error.what();
+    files.OpenForReading(path)->Close();
+  } catch (const jww::CException& error) {
+    result.error = path + ": " + error.what();
     return result;
   }
   if (dryRun) {
