@@ -106,7 +106,6 @@ int RunApply(const ApplyOptions& options) {
   }
 
   ExecuteOptions execute;
-  execute.command = "apply";
   execute.backup = options.backup;
   execute.dryRun = options.dryRun;
   execute.json = options.json;

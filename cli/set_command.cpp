@@ -108,7 +108,8 @@ void WriteChangedRows(tav1::CTav1Doc& doc, StderrMessageSink& messages,
     progress.Step(i, results.size(), row.path);
     messages.SetCurrentPath(row.path);
     std::error_code timeError;
-    const auto modified = std::filesystem::last_write_time(row.path, timeError);
+    std::filesystem::file_time_type modified{};
+    if (options.keepMtime) modified = std::filesystem::last_write_time(row.path, timeError);
     const std::optional<std::string> backupFolder =
         backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder)) : std::nullopt;
     switch (tav1::ExecuteRow(doc, i, backupFolder)) {
@@ -261,7 +262,6 @@ int RunSet(const SetOptions& options) {
   }
 
   ExecuteOptions execute;
-  execute.command = "set";
   execute.backup = options.backup;
   execute.dryRun = options.dryRun;
   execute.json = options.json;

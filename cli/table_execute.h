@@ -17,7 +17,6 @@ struct RowLines {
 };
 
 struct ExecuteOptions {
-  std::string command;  // for messages: "set", "apply"
   bool backup = true;
   bool dryRun = false;
   bool json = false;
