@@ -151,7 +151,8 @@ TEST_F(TableTest, ApplyReportsOldAndNewLinesAndDryRunWritesNothing) {
   EXPECT_EQ(report[0]["changed"], true);
   EXPECT_EQ(report[0]["written"], false);
 
-  const RunResult run = RunJwwmemo({"apply", table});
+  // The table can come from standard input, e.g. show --json piped into apply.
+  const RunResult run = RunJwwmemoWithInput({"apply", "-"}, TempDir::ReadBytes(table));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // ～ is 81 60 and － is 81 7C in code page 932.
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(paths[2]),
