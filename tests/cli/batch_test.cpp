@@ -137,6 +137,23 @@ TEST_F(TableTest, TablesInEveryEncodingAndJsonSetTheListedLines) {
   }
 }
 
+TEST_F(TableTest, ShiftJisCsvHoldsTheMemosOwnBytesAndAppliesBackWithoutAChange) {
+  const std::string memo = kZumenBSjis + ", \"q\"\r\n" + kNigyomeSjis;
+  const std::string drawing = DrawingBytes({.version = 600, .memo = memo});
+  TempDir::WriteBytes(paths[0], drawing);
+
+  const RunResult show = RunJwwmemo({"show", "--csv", "--encoding", "sjis", paths[0]});
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out, "path,line1,line2\r\n" + paths[0] + ",\"" + kZumenBSjis + ", \"\"q\"\"\"," +
+                          kNigyomeSjis + "\r\n");
+
+  const RunResult apply = RunJwwmemo({"apply", Table(show.out)});
+  EXPECT_EQ(apply.exitCode, 0) << apply.err;
+  EXPECT_EQ(apply.out, paths[0] + ": unchanged\n1 drawing: 0 written, 1 unchanged, 0 failed\n");
+  EXPECT_EQ(TempDir::ReadBytes(paths[0]), drawing);
+  EXPECT_FALSE(fs::exists(dir.PathOf("Bak")));
+}
+
 TEST_F(TableTest, ApplyReportsOldAndNewLinesAndDryRunWritesNothing) {
   const std::string table = Table("path,line2\r\n" + paths[2] + ",二行目 〜 −\r\n");
   const RunResult dry = RunJwwmemo({"apply", "--dry-run", "--json", table});
