@@ -15,6 +15,7 @@
 #include "app/row_number_field.h"
 #include "app/sjis_text.h"
 #include "app/standard_dialogs.h"
+#include "app/table_menu.h"
 #include "app/z_list.h"
 
 namespace tav1 {
@@ -59,6 +60,13 @@ CTav1View::CTav1View(CTav1Doc& doc, QWidget* parent)
   setFixedSize(formRect.size());
   CreateControls();
   ConnectCommands();
+  m_tableMenu = new TableMenu(*this);
+  m_tableMenu->AttachToList(m_fileList);
+  for (int row = 0; row < kGridRowCount; ++row) {
+    for (QWidget* field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
+      m_tableMenu->AttachToField(field, row);
+    }
+  }
 }
 
 CTav1View::~CTav1View() = default;

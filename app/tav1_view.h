@@ -31,6 +31,7 @@ namespace tav1 {
 class CZList;
 class LineField;
 class RowNumberField;
+class TableMenu;
 struct ControlTemplate;
 
 class CTav1View : public QWidget, public WindowServices {
@@ -64,6 +65,8 @@ class CTav1View : public QWidget, public WindowServices {
   MemoCommands& Commands() { return m_commands; }
   const DialogUnits& Units() const { return m_units; }
   CZList& FileList() const { return *m_fileList; }
+  // The context menu of the file list and the grid.
+  TableMenu& Menu() const { return *m_tableMenu; }
   // The progress window of the running command; for tests.
   QProgressDialog* ProgressDialog() const { return m_progress.Dialog(); }
   ProgressDisplay& Progress() { return m_progress; }
@@ -104,6 +107,7 @@ class CTav1View : public QWidget, public WindowServices {
   MessagePresenter m_showMessage;
   bool m_commandRunning = false;
 
+  TableMenu* m_tableMenu = nullptr;
   CZList* m_fileList = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   std::array<LineField*, 10> m_line1Fields{};

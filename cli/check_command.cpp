@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
+#include "cli/progress.h"
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
 #include "format/file_services.h"
@@ -94,7 +95,7 @@ void PrintText(const CheckResult& result) {
 
 nlohmann::json ToJson(const CheckResult& result) {
   nlohmann::json object;
-  object["path"] = result.path;
+  PutPath(object, result.path);
   object["ok"] = !result.error.has_value();
   object["identical"] = !result.error && !result.firstDifference;
   object["first_difference"] =
@@ -109,8 +110,12 @@ int RunCheck(const CheckOptions& options) {
   jww::DrawingSlot drawing;
   nlohmann::json report = nlohmann::json::array();
   bool allIdentical = true;
-  for (const std::string& path : options.files) {
+  Progress progress(!options.json);
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& path = options.files[i];
+    progress.Step(i, options.files.size(), path);
     const CheckResult result = CheckFile(drawing, path);
+    progress.Clear();
     allIdentical = allIdentical && !result.error && !result.firstDifference;
     if (options.json) {
       if (result.error) ReportFileFailure(result.path, *result.error);

@@ -1,4 +1,4 @@
-// The three subcommands of jwwmemo, each run over the FILE arguments in order, and the exit
+// The subcommands of jwwmemo, each run over the FILE arguments in order, and the exit
 // codes they share. main.cpp parses the arguments into these options.
 #pragma once
 
@@ -16,6 +16,8 @@ inline constexpr int kExitUsage = 2;       // bad arguments; no file was touched
 struct ShowOptions {
   std::vector<std::string> files;
   bool json = false;
+  bool csv = false;         // path,line1,line2 for a spreadsheet
+  bool csvShiftJis = false;  // the CSV in Shift_JIS instead of UTF-8 with a byte-order mark
 };
 
 struct CheckOptions {
@@ -31,10 +33,27 @@ struct SetOptions {
   bool backup = true;
   bool dryRun = false;
   bool json = false;
+  bool keepMtime = false;
+};
+
+struct ApplyOptions {
+  std::string table;  // CSV or JSON file; "-" for standard input
+  bool backup = true;
+  bool dryRun = false;
+  bool json = false;
+  bool keepMtime = false;
+};
+
+struct RestoreOptions {
+  std::vector<std::string> files;
+  bool dryRun = false;
+  bool json = false;
 };
 
 int RunShow(const ShowOptions& options);
 int RunCheck(const CheckOptions& options);
 int RunSet(const SetOptions& options);
+int RunApply(const ApplyOptions& options);
+int RunRestore(const RestoreOptions& options);
 
 }  // namespace jwwmemo

@@ -11,6 +11,10 @@ namespace jwwmemo {
 // Prints `report` indented, followed by a newline.
 void PrintJson(const nlohmann::json& report);
 
+// Puts "path" into a report object; a path that is not valid UTF-8 is shown with its bad
+// bytes replaced and, under "pathHex", given as its bytes in hexadecimal.
+void PutPath(nlohmann::json& object, const std::string& path);
+
 // A string, or null when there is none.
 nlohmann::json StringOrNull(const std::optional<std::string>& text);
 

@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/file_arguments.h"
+#include "cli/json_report.h"
+#include "cli/usage_error.h"
 
 namespace {
 
@@ -19,8 +22,50 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
   return value;
 }
 
-void AddFileArguments(CLI::App& command, std::vector<std::string>& files) {
-  command.add_option("FILE", files, "JWW drawing files, processed in this order")->required();
+// The FILE arguments of a command, with the options that choose drawings.
+struct FileChoice {
+  std::vector<std::string> files;
+  jwwmemo::FileArgumentOptions list;
+  std::string filesFrom;
+  CLI::Option* filesFromOption = nullptr;
+};
+
+void AddFileArguments(CLI::App& command, FileChoice& choice) {
+  command.add_option("FILE", choice.files,
+                     "JWW drawings, processed in this order; a folder stands for its drawings "
+                     "(*.jww in any case) in natural name order");
+  command.add_flag("-r,--recursive", choice.list.recursive,
+                   "Also take the drawings of subfolders (never those in Bak)");
+  choice.filesFromOption =
+      command
+          .add_option("--files-from", choice.filesFrom,
+                      "Also take the paths listed in LIST, one a line (UTF-8); - reads stdin")
+          ->type_name("LIST");
+  command.add_flag("-0,--null", choice.list.nulSeparated,
+                   "The paths of the --files-from list end with NUL instead of a newline");
+}
+
+// The drawings the command works on, or the usage error's exit code.
+std::optional<std::vector<std::string>> ChosenFiles(const std::string& command,
+                                                    FileChoice& choice, bool json, int& exit) {
+  if (choice.filesFromOption->count() > 0) choice.list.filesFrom = choice.filesFrom;
+  if (choice.files.empty() && !choice.list.filesFrom) {
+    exit = jwwmemo::UsageError(command, "no drawing given: name FILEs or --files-from LIST", json);
+    return std::nullopt;
+  }
+  jwwmemo::FileArguments expanded = jwwmemo::ExpandFileArguments(choice.files, choice.list);
+  if (expanded.error) {
+    exit = jwwmemo::UsageError(command, *expanded.error + "; no file was touched", json);
+    return std::nullopt;
+  }
+  return std::move(expanded.paths);
+}
+
+bool AskedForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--json") return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -28,20 +73,32 @@ void AddFileArguments(CLI::App& command, std::vector<std::string>& files) {
 int main(int argc, char** argv) {
   CLI::App app{"Shows, checks and sets the memo of JWW drawings.", "jwwmemo"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "jwwmemo " TAV1_VERSION);
 
   jwwmemo::ShowOptions show;
+  FileChoice showFiles;
+  std::string encoding = "utf8";
   CLI::App* showCommand =
       app.add_subcommand("show", "Print each drawing's memo lines (line 1 and line 2)");
   showCommand->add_flag("--json", show.json, "Print a JSON array, one object per file");
-  AddFileArguments(*showCommand, show.files);
+  CLI::Option* csvOption = showCommand->add_flag(
+      "--csv", show.csv, "Print a CSV table path,line1,line2 (UTF-8 with a byte-order mark)");
+  showCommand
+      ->add_option("--encoding", encoding, "The CSV's encoding: utf8 (default) or sjis")
+      ->check(CLI::IsMember({"utf8", "sjis"}))
+      ->needs(csvOption);
+  csvOption->excludes("--json");
+  AddFileArguments(*showCommand, showFiles);
 
   jwwmemo::CheckOptions check;
+  FileChoice checkFiles;
   CLI::App* checkCommand = app.add_subcommand(
       "check", "Load and save each drawing in memory and compare with the file's bytes");
   checkCommand->add_flag("--json", check.json, "Print a JSON array, one object per file");
-  AddFileArguments(*checkCommand, check.files);
+  AddFileArguments(*checkCommand, checkFiles);
 
   jwwmemo::SetOptions set;
+  FileChoice setFiles;
   std::string line1;
   std::string line2;
   std::string start;
@@ -67,17 +124,79 @@ int main(int argc, char** argv) {
   setCommand->add_flag("--no-backup", noBackup, "Do not copy changed files into FOLDER/Bak");
   setCommand->add_flag("--dry-run", set.dryRun, "Write nothing; print what would change");
   setCommand->add_flag("--json", set.json, "Print a JSON array, one object per file");
-  AddFileArguments(*setCommand, set.files);
+  setCommand->add_flag("--keep-mtime", set.keepMtime,
+                       "Keep each rewritten drawing's modification time");
+  AddFileArguments(*setCommand, setFiles);
+
+  jwwmemo::ApplyOptions apply;
+  bool applyNoBackup = false;
+  CLI::App* applyCommand = app.add_subcommand(
+      "apply",
+      "Set each listed drawing's lines from a CSV (path,line1,line2) or JSON table; files "
+      "whose lines change are backed up and rewritten");
+  applyCommand
+      ->add_option("TABLE", apply.table,
+                   "CSV with a header row (UTF-8 or Shift_JIS) or the JSON array of show "
+                   "--json; - reads stdin")
+      ->required();
+  applyCommand->add_flag("--no-backup", applyNoBackup, "Do not copy changed files into FOLDER/Bak");
+  applyCommand->add_flag("--dry-run", apply.dryRun, "Write nothing; print what would change");
+  applyCommand->add_flag("--json", apply.json, "Print a JSON array, one object per file");
+  applyCommand->add_flag("--keep-mtime", apply.keepMtime,
+                         "Keep each rewritten drawing's modification time");
+
+  jwwmemo::RestoreOptions restore;
+  FileChoice restoreFiles;
+  CLI::App* restoreCommand = app.add_subcommand(
+      "restore",
+      "Exchange each drawing with its backup FOLDER/Bak/NAME (a second restore undoes it)");
+  restoreCommand->add_flag("--dry-run", restore.dryRun, "Change nothing; print what would be done");
+  restoreCommand->add_flag("--json", restore.json, "Print a JSON array, one object per file");
+  AddFileArguments(*restoreCommand, restoreFiles);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);  // prints the help or the complaint
-    return code == 0 ? jwwmemo::kExitSuccess : jwwmemo::kExitUsage;
+    if (code == 0) return jwwmemo::kExitSuccess;
+    if (AskedForJson(argc, argv)) {
+      nlohmann::json object;
+      object["ok"] = false;
+      object["usage"] = true;
+      object["error"] = error.what();
+      jwwmemo::PrintJson(object);
+    }
+    return jwwmemo::kExitUsage;
   }
 
-  if (showCommand->parsed()) return jwwmemo::RunShow(show);
-  if (checkCommand->parsed()) return jwwmemo::RunCheck(check);
+  int exit = jwwmemo::kExitUsage;
+  if (showCommand->parsed()) {
+    show.csvShiftJis = encoding == "sjis";
+    auto files = ChosenFiles("show", showFiles, show.json, exit);
+    if (!files) return exit;
+    show.files = std::move(*files);
+    return jwwmemo::RunShow(show);
+  }
+  if (checkCommand->parsed()) {
+    auto files = ChosenFiles("check", checkFiles, check.json, exit);
+    if (!files) return exit;
+    check.files = std::move(*files);
+    return jwwmemo::RunCheck(check);
+  }
+  if (applyCommand->parsed()) {
+    apply.backup = !applyNoBackup;
+    return jwwmemo::RunApply(apply);
+  }
+  if (restoreCommand->parsed()) {
+    auto files = ChosenFiles("restore", restoreFiles, restore.json, exit);
+    if (!files) return exit;
+    restore.files = std::move(*files);
+    return jwwmemo::RunRestore(restore);
+  }
+
+  auto files = ChosenFiles("set", setFiles, set.json, exit);
+  if (!files) return exit;
+  set.files = std::move(*files);
 
   if (line1Option->count() > 0) set.line1 = line1;
   if (line2Option->count() > 0) set.line2 = line2;

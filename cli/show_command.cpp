@@ -6,17 +6,19 @@
 #include "cli/commands.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
+#include "cli/progress.h"
 #include "cli/sjis_text.h"
 #include "format/drawing_slot.h"
 #include "format/file_services.h"
 #include "memo/memo_lines.h"
+#include "memo/memo_table.h"
 
 namespace jwwmemo {
 namespace {
 
 nlohmann::json FailedFileJson(const std::string& path, const std::string& error) {
   nlohmann::json object;
-  object["path"] = path;
+  PutPath(object, path);
   object["ok"] = false;
   object["error"] = error;
   for (const char* key : {"version", "memo", "line1", "line2", "entities", "blocks"}) {
@@ -28,7 +30,7 @@ nlohmann::json FailedFileJson(const std::string& path, const std::string& error)
 nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& drawing) {
   const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
   nlohmann::json object;
-  object["path"] = path;
+  PutPath(object, path);
   object["ok"] = true;
   object["error"] = nullptr;
   object["version"] = drawing.kiso.m_nVersion;
@@ -40,26 +42,64 @@ nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& d
   return object;
 }
 
+// A line as one field of the text output: TAB, CR and LF inside it are written as \t, \r
+// and \n, so that each drawing stays one line of three TAB-separated fields.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One CSV record. In Shift_JIS the lines are the memo's own bytes (no trail byte of a
+// double-byte character is a comma, a quote, CR, LF or a space, so quoting reads them
+// right); a path (native, UTF-8) that Shift_JIS cannot hold is kept in UTF-8 rather than
+// lost.
+std::string CsvOutput(const std::string& path, const tav1::MemoLines& lines, bool shiftJis) {
+  if (!shiftJis) {
+    return tav1::CsvRecord(path, Utf8FromSjis(lines.line1), Utf8FromSjis(lines.line2));
+  }
+  const SjisEncoding sjisPath = SjisFromUtf8(path);
+  return tav1::CsvRecord(sjisPath.complete ? sjisPath.bytes : path, lines.line1, lines.line2);
+}
+
 }  // namespace
 
 int RunShow(const ShowOptions& options) {
   jww::DrawingSlot drawing;
   nlohmann::json report = nlohmann::json::array();
   bool allLoaded = true;
-  for (const std::string& path : options.files) {
+  if (options.csv) {
+    if (!options.csvShiftJis) std::cout << tav1::kUtf8Bom;
+    std::cout << tav1::CsvHeader();
+  }
+  Progress progress(!options.json && !options.csv);
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& path = options.files[i];
+    progress.Step(i, options.files.size(), path);
     if (std::optional<jww::DrawingError> failure =
             drawing.Load(path, jww::FileServices::Native())) {
       allLoaded = false;
+      progress.Clear();
       ReportFileFailure(path, failure->message);
       if (options.json) report.push_back(FailedFileJson(path, failure->message));
       continue;
     }
+    const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
     if (options.json) {
       report.push_back(LoadedFileJson(path, drawing));
+    } else if (options.csv) {
+      std::cout << CsvOutput(path, lines, options.csvShiftJis);
     } else {
-      const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
-      std::cout << path << '\t' << Utf8FromSjis(lines.line1) << '\t' << Utf8FromSjis(lines.line2)
-                << '\n';
+      progress.Clear();
+      std::cout << path << '\t' << Escaped(Utf8FromSjis(lines.line1)) << '\t'
+                << Escaped(Utf8FromSjis(lines.line2)) << '\n';
     }
   }
   if (options.json) PrintJson(report);

@@ -19,7 +19,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 source_dir=$(pwd)
 jobs=${TAV1_FUZZ_JOBS:-1}
-targets=(drawing_load drawing_roundtrip memo_text)
+targets=(drawing_load drawing_roundtrip memo_text memo_table)
 
 for target in "${targets[@]}"; do
   if [[ ! -x $build_dir/bin/${target}_fuzzer ]]; then
@@ -31,7 +31,7 @@ done
 
 jwwgen=$build_dir/bin/jwwgen
 [[ -x $jwwgen ]] || jwwgen=build/bin/jwwgen
-mkdir -p "$work/seeds/drawing" "$work/seeds/memo_text"
+mkdir -p "$work/seeds/drawing" "$work/seeds/memo_text" "$work/seeds/memo_table"
 
 # Seed drawings: one per version band edge, with every entity kind, some with block
 # definitions and a memo of several lines, kept small so that mutations stay fast.
@@ -61,10 +61,15 @@ printf 'A%%%%\r\nB%%%%%%\r\nC' >"$work/seeds/memo_text/placeholders"
 printf '\r\n\r\n\r\n\r' >"$work/seeds/memo_text/breaks"
 printf 'C:\\\x95\x5C\\a.jww\r\n  -12abc\r\n' >"$work/seeds/memo_text/path"
 printf '\x90\x7D\x96\xCA2\r\n\x90\x7D\x96\xCA10' >"$work/seeds/memo_text/natural"
+# Seed tables: CSV with quotes, commas and line breaks in cells, and the JSON of show --json.
+printf 'path,line1,line2\r\na.jww,"x,""y""",\r\n' >"$work/seeds/memo_table/quotes"
+printf 'line2,path\n"a\r\nb",c\n\n' >"$work/seeds/memo_table/breaks"
+printf '[{"path":"a","line1":"\xE3\x80\x9C","ok":true,"line2":null}]' >"$work/seeds/memo_table/json"
 
 seeds_of() {
   case $1 in
     memo_text) echo "$work/seeds/memo_text" ;;
+    memo_table) echo "$work/seeds/memo_table" ;;
     *) echo "$work/seeds/drawing" ;;
   esac
 }

@@ -15,14 +15,23 @@ extern char** environ;
 namespace tav1::test {
 
 RunResult RunJwwmemo(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+  return RunJwwmemoWithInput(arguments, std::nullopt, workingFolder);
+}
+
+RunResult RunJwwmemoWithInput(const std::vector<std::string>& arguments,
+                              const std::optional<std::string>& input,
+                              const std::string& workingFolder) {
   // Output goes to files rather than pipes: nothing can fill up and block the child.
   TempDir outputFolder;
   const std::string outPath = outputFolder.PathOf("stdout");
   const std::string errPath = outputFolder.PathOf("stderr");
+  const std::string inPath = outputFolder.PathOf("stdin");
+  if (input) TempDir::WriteBytes(inPath, *input);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input ? inPath.c_str() : "/dev/null",
+                                   O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),

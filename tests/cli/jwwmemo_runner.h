@@ -2,6 +2,7 @@
 // tests see the program exactly as a script does.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,9 @@ struct RunResult {
 // Runs jwwmemo with `arguments`, in `workingFolder` when it is not empty.
 RunResult RunJwwmemo(const std::vector<std::string>& arguments,
                      const std::string& workingFolder = "");
+// The same with `input` as its standard input (none: /dev/null).
+RunResult RunJwwmemoWithInput(const std::vector<std::string>& arguments,
+                              const std::optional<std::string>& input,
+                              const std::string& workingFolder = "");
 
 }  // namespace tav1::test

@@ -76,7 +76,8 @@ TEST(SetCommand, ReplacesLinesKeepsLaterLinesAndBacksUpEachFileBesideIt) {
                          b + ": written, old bytes in " + root.PathOf("two/Bak/b.jww") +
                          "\n"
                          "  line 1: \"old1\" -> \"図面B\"\n"
-                         "  line 2: \"old2\" -> \"\"\n");
+                         "  line 2: \"old2\" -> \"\"\n"
+                         "2 drawings: 2 written, 0 unchanged, 0 failed\n");
 }
 
 struct RewriteCase {
@@ -107,7 +108,6 @@ std::vector<RewriteCase> RewriteCases() {
        "x\r\nz"},
       // No change: neither copied nor written.
       {"same_line_given", {.memo = "a\r\nb"}, {"--line1", "a"}, "a\r\nb"},
-      {"no_line_given", {.memo = "a\r\nb"}, {}, "a\r\nb"},
       {"number_restores_the_old_text",
        {.memo = "A5\r\n"},
        {"--line1", "A%%", "--start", "5"},
@@ -198,16 +198,16 @@ TEST(SetCommand, NumbersEachFileByItsArgumentPositionAndLeavesUnreadableFilesAlo
       {"path": ")" + f0 + R"(", "ok": true, "changed": true, "written": true,
        "backup": ")" + folder.PathOf("Bak/f0.jww") +
                                           R"(", "line1": "A5", "line2": "B",
-       "error": null},
+       "oldLine1": "A%%", "oldLine2": "B", "error": null},
       {"path": ")" + f1 + R"(", "ok": false, "changed": false, "written": false, "backup": null,
-       "line1": null, "line2": null, "error": ")" +
+       "line1": null, "line2": null, "oldLine1": null, "oldLine2": null, "error": ")" +
                                           f1Error + R"("},
       {"path": ")" + f2 + R"(", "ok": true, "changed": false, "written": false, "backup": null,
-       "line1": "x", "line2": "y", "error": null},
+       "line1": "x", "line2": "y", "oldLine1": "x", "oldLine2": "y", "error": null},
       {"path": ")" + f3 + R"(", "ok": true, "changed": true, "written": true,
        "backup": ")" + folder.PathOf("Bak/f3.jww") +
                                           R"(", "line1": "", "line2": "8-8%",
-       "error": null}])"));
+       "oldLine1": "", "oldLine2": "%%-%%%", "error": null}])"));
   EXPECT_NE(f1Error.find("end of file"), std::string::npos) << f1Error;
   EXPECT_EQ(run.err, f1 + ": " + f1Error + "\n");
 }
@@ -259,7 +259,7 @@ TEST(SetCommand, DryRunTellsWhatWouldChangeAndWritesNothing) {
 
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out, changing + ": would be written\n  line 1: \"a%%\" -> \"new\"\n" + same +
-                          ": unchanged\n");
+                          ": unchanged\n2 drawings: 1 would be written, 1 unchanged, 0 failed\n");
   EXPECT_EQ(json.exitCode, 0) << json.err;
   const nlohmann::json report = nlohmann::json::parse(json.out);
   EXPECT_EQ(report[0]["changed"], true);
@@ -276,7 +276,7 @@ TEST(SetCommand, DryRunTellsWhatWouldChangeAndWritesNothing) {
 TEST(SetCommand, TextALineCannotHoldIsRefusedBeforeAnyFileIsTouched) {
   const std::vector<std::vector<std::string>> refused = {
       {"--line1", "図面\xF0\x9F\x98\x80"},           // an emoji
-      {"--line1", "ok", "--line2", "\xE3\x80\x9C"},  // WAVE DASH: code page 932 has U+FF5E
+      {"--line1", "ok", "--line2", "\xED\x95\x9C"},  // a Hangul syllable
       {"--line2", "bad \xFF\xFE utf-8"},             // not UTF-8 at all
       {"--line1", "two\r\nlines"},                   // would turn line 2 into line 3
   };

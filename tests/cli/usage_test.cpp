@@ -23,6 +23,13 @@ TEST(Usage, MalformedCommandLinesExitTwoAndTouchNoFile) {
       {"show", "--json"},
       {"check"},
       {"set", "--line1", "x"},
+      {"set", file},  // nothing to set
+      {"set", "--json", file},
+      {"show", "--csv", "--json", file},
+      {"show", "--encoding", "sjis", file},  // without --csv
+      {"show", "--csv", "--encoding", "latin1", file},
+      {"apply"},
+      {"restore"},
       {"rename", file},
       {"show", "--verbose", file},
       {"set", "--line1"},

@@ -1,5 +1,6 @@
 #include "tests/support/faulty_file_services.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -131,7 +132,9 @@ bool FaultyFileServices::CreateDirectory(const std::string& path) {
 
 bool FaultyFileServices::CopyFile(const std::string& from, const std::string& to) {
   ++m_counts.copyFileCalls;
-  if (faults.failCopyFile) {
+  if (faults.failCopyFile ||
+      std::find(faults.failCopyFileCalls.begin(), faults.failCopyFileCalls.end(),
+                m_counts.copyFileCalls) != faults.failCopyFileCalls.end()) {
     m_counts.injected.push_back("copy " + from);
     return false;
   }

@@ -33,6 +33,7 @@ class FaultyFileServices : public jww::FileServices {
     bool failOpenForReading = false;          // every OpenForReading()
     bool failCreateDirectory = false;         // every CreateDirectory(): nothing is created
     bool failCopyFile = false;                // every CopyFile(): nothing is copied
+    std::vector<size_t> failCopyFileCalls;    // these CopyFile() calls: nothing is copied
   };
 
   // What went through the services (counted also while no fault is set).

@@ -1,0 +1,121 @@
+#include "cli/file_arguments.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "memo/memo_table.h"
+#include "memo/path_split.h"
+
+namespace jwwmemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsDrawingName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string extension = name.substr(name.size() - 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return extension == ".jww";
+}
+
+bool IsBackupFolderName(const std::string& name) {
+  return name.size() == 3 && (name[0] == 'B' || name[0] == 'b') &&
+         (name[1] == 'A' || name[1] == 'a') && (name[2] == 'K' || name[2] == 'k');
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == tav1::kPathSeparator)) {
+    return folder + name;
+  }
+  return folder + tav1::kPathSeparator + name;
+}
+
+std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
+                                     std::vector<std::string>& paths) {
+  std::vector<std::string> drawings;
+  std::vector<std::string> subfolders;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (it->is_directory(typeError)) {
+      if (recursive && !IsBackupFolderName(name)) subfolders.push_back(name);
+    } else if (IsDrawingName(name) && it->is_regular_file(typeError)) {
+      drawings.push_back(name);
+    }
+  }
+  if (error) return folder + ": cannot read the folder: " + error.message();
+  const auto natural = [](const std::string& a, const std::string& b) {
+    return tav1::NaturalLess(a, b);
+  };
+  std::sort(drawings.begin(), drawings.end(), natural);
+  std::sort(subfolders.begin(), subfolders.end(), natural);
+  for (const std::string& name : drawings) paths.push_back(Join(folder, name));
+  for (const std::string& name : subfolders) {
+    if (auto failure = AddFolder(Join(folder, name), recursive, paths)) return failure;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadList(const std::string& list, bool nulSeparated,
+                                    std::vector<std::string>& paths) {
+  std::string text;
+  if (list == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(list, std::ios::binary);
+    if (!file) return list + ": cannot read the list of files";
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    text = bytes.str();
+  }
+  if (text.compare(0, tav1::kUtf8Bom.size(), tav1::kUtf8Bom) == 0) {
+    text.erase(0, tav1::kUtf8Bom.size());
+  }
+  const char separator = nulSeparated ? '\0' : '\n';
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    std::string path = text.substr(start, end - start);
+    if (!nulSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+    if (!path.empty()) paths.push_back(std::move(path));
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FileArguments ExpandFileArguments(const std::vector<std::string>& arguments,
+                                  const FileArgumentOptions& options) {
+  FileArguments result;
+  std::vector<std::string> given;
+  if (options.filesFrom) {
+    if (auto failure = ReadList(*options.filesFrom, options.nulSeparated, given)) {
+      result.error = std::move(failure);
+      return result;
+    }
+  }
+  given.insert(given.end(), arguments.begin(), arguments.end());
+  for (const std::string& path : given) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+      if (auto failure = AddFolder(path, options.recursive, result.paths)) {
+        result.error = std::move(failure);
+        result.paths.clear();
+        return result;
+      }
+    } else {
+      result.paths.push_back(path);  // a file, or a path whose failure the command reports
+    }
+  }
+  return result;
+}
+
+}  // namespace jwwmemo

@@ -1,0 +1,36 @@
+// The safe execute that `set` and `apply` share: the listed drawings form one table, each
+// row gets its new lines, and every drawing whose lines changed is backed up into Bak beside
+// it and rewritten; then the report (text with a summary line, or JSON).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jwwmemo {
+
+// The lines to give one drawing, in Shift_JIS; nullopt leaves that line as it is.
+struct RowLines {
+  std::optional<std::string> line1;
+  std::optional<std::string> line2;
+};
+
+struct ExecuteOptions {
+  bool backup = true;
+  bool dryRun = false;
+  bool json = false;
+  bool keepMtime = false;  // give each rewritten drawing its old modification time back
+};
+
+// Row i of the table is paths[i] with lines[i]; with `start`, "%%" in the new lines becomes
+// start + i. Returns the exit code.
+int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
+                 const std::optional<int32_t>& start, const ExecuteOptions& options);
+
+// The Shift_JIS form of a line given as UTF-8, after the characters of other input methods
+// were mapped to the code page's forms; nothing, with `problem` set, when it holds CR LF,
+// is not valid UTF-8 or holds a character Shift_JIS cannot hold.
+std::optional<std::string> SjisLine(const std::string& utf8, std::string& problem);
+
+}  // namespace jwwmemo
