@@ -26,15 +26,16 @@ nlohmann::json FailedFileJson(const std::string& path, const std::string& error)
 }
 
 nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& drawing) {
-  const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
+  const std::string memo = Utf8FromArchiveString(drawing.kiso.m_strMemo);
+  const tav1::MemoLines lines = tav1::SplitMemo(memo);
   nlohmann::json object;
   object["path"] = path;
   object["ok"] = true;
   object["error"] = nullptr;
   object["version"] = drawing.kiso.m_nVersion;
-  object["memo"] = Utf8FromSjis(drawing.kiso.m_strMemo);
-  object["line1"] = Utf8FromSjis(lines.line1);
-  object["line2"] = Utf8FromSjis(lines.line2);
+  object["memo"] = memo;
+  object["line1"] = lines.line1;
+  object["line2"] = lines.line2;
   object["entities"] = drawing.entityList.GetCount();
   object["blocks"] = drawing.blockList.GetCount();
   return object;
@@ -57,9 +58,10 @@ int RunShow(const ShowOptions& options) {
     if (options.json) {
       report.push_back(LoadedFileJson(path, drawing));
     } else {
-      const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
-      std::cout << path << '\t' << Utf8FromSjis(lines.line1) << '\t' << Utf8FromSjis(lines.line2)
-                << '\n';
+      // CR LF never occurs inside a character of Shift_JIS or of UTF-8, so the memo splits
+      // the same way after its conversion.
+      const tav1::MemoLines lines = tav1::SplitMemo(Utf8FromArchiveString(drawing.kiso.m_strMemo));
+      std::cout << path << '\t' << lines.line1 << '\t' << lines.line2 << '\n';
     }
   }
   if (options.json) PrintJson(report);
