@@ -1,6 +1,7 @@
 #include "tests/support/faulty_file_services.h"
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "format/exceptions.h"
@@ -27,6 +28,10 @@ class FaultyFileServices::FaultyReader final : public jww::CFile {
       m_owner.m_counts.injected.push_back("read " + std::to_string(call));
       ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(),
                     "read call " + std::to_string(call));
+    }
+    if (m_owner.faults.outOfMemoryAtReadCall == call) {
+      m_owner.m_counts.injected.push_back("out of memory at read " + std::to_string(call));
+      throw std::bad_alloc();
     }
     return m_inner->Read(buffer, count);
   }
