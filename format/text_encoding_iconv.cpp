@@ -92,6 +92,7 @@ class Converter {
 
   // The whole input converted, or nothing when iconv refuses any of it.
   std::optional<std::string> ConvertExactly(std::string_view input) {
+    iconv(m_handle, nullptr, nullptr, nullptr, nullptr);  // a clean state after a refusal
     std::string output;
     std::vector<char> chunk(input.size() * 2 + 16);
     char* in = const_cast<char*>(input.data());
@@ -129,9 +130,10 @@ std::optional<std::string> ExactMultiByteFromUtf16(std::u16string_view text) {
     littleEndian += static_cast<char>(unit & 0xFF);
     littleEndian += static_cast<char>(unit >> 8);
   }
-  // Without a converter nothing beyond ASCII can be shown to convert exactly.
-  Converter toCodePage(kCodePage, kUtf16Code);
-  Converter back(kUtf16Code, kCodePage);
+  // Opened once per thread: a drawing may hold many such strings. Without a converter
+  // nothing beyond ASCII can be shown to convert exactly.
+  thread_local Converter toCodePage(kCodePage, kUtf16Code);
+  thread_local Converter back(kUtf16Code, kCodePage);
   if (!toCodePage.IsOpen() || !back.IsOpen()) return std::nullopt;
   std::optional<std::string> sjis = toCodePage.ConvertExactly(littleEndian);
   if (!sjis) return std::nullopt;
