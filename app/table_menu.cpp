@@ -264,8 +264,11 @@ void TableMenu::RestoreSelected() {
   }
   // The row shows the restored drawing's lines, as if it had just been added.
   MemoEntry& row = doc.entries[index];
-  if (doc.LoadDrawing(row)) {
-    row.memo = doc.drawing.kiso.m_strMemo;
+  if (doc.LoadDrawing(row) && doc.drawing.kiso.m_strMemo.IsUtf16()) {
+    // Its memo holds text that Shift_JIS cannot hold: the row can no longer be edited.
+    row.mark1 = std::string(kMarkFailed);
+  } else if (!row.mark1.empty() && row.mark1 != kMarkFailed) {
+    row.memo = doc.drawing.kiso.m_strMemo.Sjis();
     const MemoLines lines = SplitMemo(row.memo);
     row.line1 = lines.line1;
     row.line2 = lines.line2;

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -50,7 +52,7 @@ std::optional<uint64_t> FirstDifference(const std::string& a, const std::string&
   return static_cast<uint64_t>(inA - a.begin());
 }
 
-CheckResult CheckFile(jww::DrawingSlot& drawing, const std::string& path) {
+CheckResult CheckFileBytes(jww::DrawingSlot& drawing, const std::string& path) {
   CheckResult result;
   result.path = path;
   std::string original;
@@ -75,6 +77,20 @@ CheckResult CheckFile(jww::DrawingSlot& drawing, const std::string& path) {
   }
   result.savedLength = saved.Bytes().size();
   result.firstDifference = FirstDifference(source.Bytes(), saved.Bytes());
+  return result;
+}
+
+// The file's bytes, the drawing and its saved bytes are held at once: a drawing too large for
+// the memory left fails on its own, and the next file is checked as usual.
+CheckResult CheckFile(jww::DrawingSlot& drawing, const std::string& path) {
+  try {
+    return CheckFileBytes(drawing, path);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  CheckResult result;
+  result.path = path;
+  result.error = "out of memory while checking the drawing";
   return result;
 }
 

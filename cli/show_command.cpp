@@ -28,15 +28,16 @@ nlohmann::json FailedFileJson(const std::string& path, const std::string& error)
 }
 
 nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& drawing) {
-  const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
+  const std::string memo = Utf8FromArchiveString(drawing.kiso.m_strMemo);
+  const tav1::MemoLines lines = tav1::SplitMemo(memo);
   nlohmann::json object;
   PutPath(object, path);
   object["ok"] = true;
   object["error"] = nullptr;
   object["version"] = drawing.kiso.m_nVersion;
-  object["memo"] = Utf8FromSjis(drawing.kiso.m_strMemo);
-  object["line1"] = Utf8FromSjis(lines.line1);
-  object["line2"] = Utf8FromSjis(lines.line2);
+  object["memo"] = memo;
+  object["line1"] = lines.line1;
+  object["line2"] = lines.line2;
   object["entities"] = drawing.entityList.GetCount();
   object["blocks"] = drawing.blockList.GetCount();
   return object;
@@ -60,11 +61,13 @@ std::string Escaped(const std::string& text) {
 // One CSV record. In Shift_JIS the lines are the memo's own bytes (no trail byte of a
 // double-byte character is a comma, a quote, CR, LF or a space, so quoting reads them
 // right); a path (native, UTF-8) that Shift_JIS cannot hold is kept in UTF-8 rather than
-// lost.
-std::string CsvOutput(const std::string& path, const tav1::MemoLines& lines, bool shiftJis) {
-  if (!shiftJis) {
-    return tav1::CsvRecord(path, Utf8FromSjis(lines.line1), Utf8FromSjis(lines.line2));
+// lost, and so is a memo kept as 16-bit text (such a memo cannot be edited anyway).
+std::string CsvOutput(const std::string& path, const jww::ArchiveString& memo, bool shiftJis) {
+  if (!shiftJis || memo.IsUtf16()) {
+    const tav1::MemoLines lines = tav1::SplitMemo(Utf8FromArchiveString(memo));
+    return tav1::CsvRecord(path, lines.line1, lines.line2);
   }
+  const tav1::MemoLines lines = tav1::SplitMemo(memo.Sjis());
   const SjisEncoding sjisPath = SjisFromUtf8(path);
   return tav1::CsvRecord(sjisPath.complete ? sjisPath.bytes : path, lines.line1, lines.line2);
 }
@@ -91,15 +94,14 @@ int RunShow(const ShowOptions& options) {
       if (options.json) report.push_back(FailedFileJson(path, failure->message));
       continue;
     }
-    const tav1::MemoLines lines = tav1::SplitMemo(drawing.kiso.m_strMemo);
     if (options.json) {
       report.push_back(LoadedFileJson(path, drawing));
     } else if (options.csv) {
-      std::cout << CsvOutput(path, lines, options.csvShiftJis);
+      std::cout << CsvOutput(path, drawing.kiso.m_strMemo, options.csvShiftJis);
     } else {
       progress.Clear();
-      std::cout << path << '\t' << Escaped(Utf8FromSjis(lines.line1)) << '\t'
-                << Escaped(Utf8FromSjis(lines.line2)) << '\n';
+      const tav1::MemoLines lines = tav1::SplitMemo(Utf8FromArchiveString(drawing.kiso.m_strMemo));
+      std::cout << path << '\t' << Escaped(lines.line1) << '\t' << Escaped(lines.line2) << '\n';
     }
   }
   if (options.json) PrintJson(report);

@@ -66,6 +66,13 @@ std::string Utf8FromSjis(std::string_view sjis) {
   return text.toUtf8().toStdString();
 }
 
+std::string Utf8FromArchiveString(const jww::ArchiveString& text) {
+  if (!text.IsUtf16()) return Utf8FromSjis(text.Sjis());
+  QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+  const QString decoded = decoder.decode(BytesOf(text.StoredBytes()));
+  return decoded.toUtf8().toStdString();
+}
+
 SjisEncoding SjisFromUtf8(std::string_view utf8) {
   SjisEncoding result;
   QStringDecoder utf8Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -5,11 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "format/archive_string.h"
+
 namespace jwwmemo {
 
 // Shift_JIS bytes to UTF-8. Bytes that do not form a Shift_JIS character become U+FFFD, so
 // the result is always valid UTF-8.
 std::string Utf8FromSjis(std::string_view sjis);
+
+// A drawing's string in UTF-8, whether it holds Shift_JIS bytes or 16-bit characters. A lone
+// surrogate becomes U+FFFD.
+std::string Utf8FromArchiveString(const jww::ArchiveString& text);
 
 struct SjisEncoding {
   std::string bytes;     // the Shift_JIS text; meaningful only when complete

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "format/archive_forms.h"
@@ -162,30 +163,40 @@ void CArchive::Throw(CArchiveException::Cause cause, uint64_t itemOffset,
 
 // ---- Strings ----
 
-void CArchive::WriteString(std::string_view text) {
-  const size_t length = text.size();
+void CArchive::WriteStringLength(uint64_t length) {
   if (length < kLongStringByte) {
     WriteByte(static_cast<uint8_t>(length));
   } else if (length < kUtf16StringMarker) {
     WriteByte(kLongStringByte);
     WriteWord(static_cast<uint16_t>(length));
-  } else if (length <= UINT32_MAX) {
+  } else {
     WriteByte(kLongStringByte);
     WriteWord(kLongLengthWord);
     WriteDWord(static_cast<uint32_t>(length));
-  } else {
-    Throw(CArchiveException::genericException, GetPosition(),
-          "string of " + std::to_string(length) + " bytes is too long to store");
   }
-  Write(text.data(), length);
 }
 
-void CArchive::ReadString(std::string& value) {
+void CArchive::WriteString(const ArchiveString& text) {
+  const uint64_t length = text.Length();
+  if (length > UINT32_MAX) {
+    Throw(CArchiveException::genericException, GetPosition(),
+          "string of " + std::to_string(length) + (text.IsUtf16() ? " 16-bit units" : " bytes") +
+              " is too long to store");
+  }
+  if (text.IsUtf16()) {
+    WriteByte(kLongStringByte);
+    WriteWord(kUtf16StringMarker);
+  }
+  WriteStringLength(length);
+  Write(text.StoredBytes().data(), text.StoredBytes().size());
+}
+
+void CArchive::ReadString(ArchiveString& value) {
   // The common case, a short prefix and the bytes in the buffer, copies straight across.
   if (BufferedForReading() > 0) {
     const auto shortLength = static_cast<uint8_t>(*m_cursor);
     if (shortLength != kLongStringByte && shortLength < BufferedForReading()) {
-      value.assign(m_cursor + 1, shortLength);
+      value.AssignSjis(m_cursor + 1, shortLength);
       m_cursor += 1 + shortLength;
       return;
     }
@@ -193,7 +204,7 @@ void CArchive::ReadString(std::string& value) {
   value = ReadString();
 }
 
-std::string CArchive::ReadString() {
+ArchiveString CArchive::ReadString() {
   const uint64_t itemOffset = GetPosition();
   const uint8_t shortLength = ReadByte();
   if (shortLength != kLongStringByte) return ReadStringBytes(shortLength, itemOffset);
@@ -226,7 +237,7 @@ std::string CArchive::ReadStringBytes(uint64_t length, uint64_t itemOffset) {
   }
 }
 
-std::string CArchive::ReadMarkedString(uint64_t itemOffset) {
+ArchiveString CArchive::ReadMarkedString(uint64_t itemOffset) {
   uint64_t units = ReadByte();
   if (units == kLongStringByte) {
     const uint16_t wordLength = ReadWord();
@@ -236,7 +247,7 @@ std::string CArchive::ReadMarkedString(uint64_t itemOffset) {
     }
     units = wordLength == kLongLengthWord ? ReadDWord() : wordLength;
   }
-  if (units == 0) return std::string();
+  if (units == 0) return ArchiveString();
   const uint64_t byteLength = 2 * units;
   if (byteLength > GetRemainingBytes()) {
     ThrowEndOfFile(itemOffset, "string of " + std::to_string(units) +
@@ -251,7 +262,11 @@ std::string CArchive::ReadMarkedString(uint64_t itemOffset) {
     for (size_t i = 0; i < text.size(); ++i) {
       text[i] = static_cast<char16_t>(coding::DecodeFixed16(raw.data() + 2 * i));
     }
-    return MultiByteFromUtf16(text);
+    // Text that Shift_JIS would change keeps its units, so that a rewrite loses nothing.
+    if (std::optional<std::string> sjis = ExactMultiByteFromUtf16(text)) {
+      return ArchiveString(std::move(*sjis));
+    }
+    return ArchiveString::FromUtf16LeBytes(std::move(raw));
   } catch (const std::bad_alloc&) {
     throw CMemoryException(
         AtByte("no memory for a string of " + std::to_string(units) + " 16-bit units", itemOffset));

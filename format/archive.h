@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/archive_string.h"
 #include "format/byte_coding.h"
 #include "format/class_registry.h"
 #include "format/exceptions.h"
@@ -77,14 +78,16 @@ class CArchive {
   void Transfer(uint16_t& value) { IsLoading() ? void(value = ReadWord()) : WriteWord(value); }
   void Transfer(uint32_t& value) { IsLoading() ? void(value = ReadDWord()) : WriteDWord(value); }
   void Transfer(double& value) { IsLoading() ? void(value = ReadDouble()) : WriteDouble(value); }
-  void Transfer(std::string& value) { IsLoading() ? ReadString(value) : WriteString(value); }
+  void Transfer(ArchiveString& value) { IsLoading() ? ReadString(value) : WriteString(value); }
 
-  // Strings: the shortest length prefix, then the bytes. Reading also accepts the 16-bit
-  // marker FF FE FF and converts such text to Shift_JIS.
-  void WriteString(std::string_view text);
-  std::string ReadString();
+  // Strings: the shortest length prefix, then the bytes. Text held as 16-bit units is written
+  // after the marker FF FE FF, with the same shortest prefix counting units, then the units
+  // (UTF-16LE). Reading accepts both forms; marked text that Shift_JIS holds exactly becomes
+  // Shift_JIS, any other keeps its units.
+  void WriteString(const ArchiveString& text);
+  ArchiveString ReadString();
   // ReadString into `value`, whose buffer is used again when the text fits into it.
-  void ReadString(std::string& value);
+  void ReadString(ArchiveString& value);
 
   // Raw bytes without a prefix. Read returns fewer than `count` only at the end of the file.
   void Write(const void* data, size_t count);
@@ -153,7 +156,9 @@ class CArchive {
   // WORD 0x7FFF and the DWORD (longFlag OR number).
   void WriteNumberTag(uint32_t number, uint16_t shortFlag, uint32_t longFlag);
   const CRuntimeClass& ReadNewClass(uint64_t itemOffset, uint32_t& schemaInFile);
-  std::string ReadMarkedString(uint64_t itemOffset);
+  // The shortest prefix for a string of `length` bytes or units.
+  void WriteStringLength(uint64_t length);
+  ArchiveString ReadMarkedString(uint64_t itemOffset);
   std::string ReadStringBytes(uint64_t length, uint64_t itemOffset);
 
   // Loading side: what each number stands for. One entry per object of the file, so it is

@@ -34,8 +34,8 @@ void CData::Serialize(CArchive& ar) {
   ar.Transfer(m_wFlags);
 }
 
-std::string CData::GetMoji() const { return kNoText; }
+ArchiveString CData::GetMoji() const { return kNoText; }
 
-void CData::SetMoji(std::string) {}
+void CData::SetMoji(ArchiveString) {}
 
 }  // namespace jww

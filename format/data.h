@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format/archive_string.h"
 #include "format/object.h"
 
 namespace jww {
@@ -37,9 +38,9 @@ class CData : public CObject {
   void Serialize(CArchive& ar) override;
 
   // The entity's text; an entity without one answers "失敗".
-  virtual std::string GetMoji() const;
+  virtual ArchiveString GetMoji() const;
   // Replaces the entity's text; an entity without one ignores it.
-  virtual void SetMoji(std::string text);
+  virtual void SetMoji(ArchiveString text);
 
   uint32_t m_dwGroup = 0;
   uint8_t m_byPenStyle = 0;

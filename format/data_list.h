@@ -22,7 +22,7 @@ class CDataList : public CData {
   uint32_t m_dwNumber = 0;
   uint32_t m_dwReferenced = 0;
   uint32_t m_time = 0;  // seconds since 1970-01-01 00:00 UTC
-  std::string m_strName;
+  ArchiveString m_strName;
   CObList m_listData;
 };
 

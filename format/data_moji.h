@@ -18,8 +18,8 @@ class CDataMoji : public CData {
   // before the base record is written.
   void Serialize(CArchive& ar) override;
 
-  std::string GetMoji() const override { return m_strText; }
-  void SetMoji(std::string text) override { m_strText = std::move(text); }
+  ArchiveString GetMoji() const override { return m_strText; }
+  void SetMoji(ArchiveString text) override { m_strText = std::move(text); }
 
   CPoint2D m_ptStart;
   CPoint2D m_ptEnd;
@@ -30,8 +30,8 @@ class CDataMoji : public CData {
   double m_dCharHeight = 0;
   double m_dSpacing = 0;
   double m_dAngle = 0;
-  std::string m_strFont;
-  std::string m_strText;
+  ArchiveString m_strFont;
+  ArchiveString m_strText;
 };
 
 }  // namespace jww

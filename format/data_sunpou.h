@@ -24,7 +24,7 @@ class CDataSunpou : public CData {
   // auxiliary entities; each embedded member writes its complete record without a tag.
   void Serialize(CArchive& ar) override;
 
-  std::string GetMoji() const override { return m_text.m_strText; }
+  ArchiveString GetMoji() const override { return m_text.m_strText; }
 
   CDataSen m_line;
   CDataSen m_auxLine1;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "format/archive.h"
@@ -46,6 +48,26 @@ void ReadAll(CFile& file, std::string& bytes) {
   }
 }
 
+// Runs `read`, which reads through `ar`. Memory that cannot be had anywhere in the reading
+// (an object, a list's node, a string) fails this drawing only, like any other failure of the
+// archive, at the position the archive had reached.
+template <typename Read>
+void ReadWithinMemory(CArchive& ar, Read read) {
+  const auto outOfMemory = [&ar] {
+    return CMemoryException("out of memory while reading at byte " +
+                            std::to_string(ar.GetPosition()));
+  };
+  try {
+    read();
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory();
+  } catch (const std::length_error&) {
+    throw outOfMemory();
+  }
+}
+
+constexpr char kOutOfMemory[] = "out of memory while reading the drawing";
+
 // Opens `path` for reading, hands the file to `read` and closes it. A file that cannot be
 // opened is openFailed.
 template <typename Read>
@@ -55,6 +77,8 @@ std::optional<DrawingError> ReadFileAt(const std::string& path, FileServices& fi
     file = files.OpenForReading(path);
   } catch (const CException& e) {
     return DrawingError{DrawingError::openFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::openFailed, kOutOfMemory};
   }
   std::optional<DrawingError> result = read(*file);
   try {
@@ -95,10 +119,14 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(file, CArchive::load, CArchive::kDrawingBufferSize);
-    kiso.Serialize(ar);
-    LoadLists(ar);
+    ReadWithinMemory(ar, [&] {
+      kiso.Serialize(ar);
+      LoadLists(ar);
+    });
   } catch (const CException& e) {
     return DrawingError{DrawingError::readFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::readFailed, kOutOfMemory};
   }
   return std::nullopt;
 }
@@ -131,15 +159,18 @@ std::optional<DrawingError> DrawingSlot::LoadHeaderFrom(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(bytes, CArchive::load, CArchive::kDrawingBufferSize);
-    kiso.Serialize(ar);
-    if (ListsWouldLoad(bytes.Bytes(), ar.GetPosition(), kiso.m_nVersion)) {
-      m_headerOnly = true;
-      return std::nullopt;
-    }
-    // Not vouched for: the full load decides, and words any failure.
-    LoadLists(ar);
+    bool vouchedFor = false;
+    ReadWithinMemory(ar, [&] {
+      kiso.Serialize(ar);
+      vouchedFor = ListsWouldLoad(bytes.Bytes(), ar.GetPosition(), kiso.m_nVersion);
+      // Not vouched for: the full load decides, and words any failure.
+      if (!vouchedFor) LoadLists(ar);
+    });
+    m_headerOnly = vouchedFor;
   } catch (const CException& e) {
     return DrawingError{DrawingError::readFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::readFailed, kOutOfMemory};
   }
   return std::nullopt;
 }

@@ -151,6 +151,15 @@ std::string TempTemplateFor(const std::string& path) {
   return prefix + "." + name.substr(0, kMaxTempBaseName) + ".XXXXXX";
 }
 
+// What a path that is not a regular file names, for the message that refuses it.
+const char* FileKindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "an unknown kind of file";
+}
+
 // A replaced symbolic link keeps pointing at the file it named: the file is replaced instead.
 std::string ResolveLink(const std::string& path) {
   struct stat status;
@@ -302,12 +311,24 @@ class PosixReplacementFile final : public ReplacementFile {
 class PosixFileServices final : public FileServices {
  public:
   std::unique_ptr<CFile> OpenForReading(const std::string& path) override {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; a terminal
+    // must not become this process's controlling terminal.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.IsOpen()) ThrowFileError(errno, path, "cannot open for reading");
     struct stat status;
     if (::fstat(fd.Get(), &status) != 0) ThrowFileError(errno, path, "cannot open for reading");
     if (S_ISDIR(status.st_mode)) {
       ThrowFileError(CFileException::accessDenied, EISDIR, path, "cannot open for reading");
+    }
+    // A FIFO would wait forever, a device deliver endless bytes: only files are drawings.
+    if (!S_ISREG(status.st_mode)) {
+      throw CFileException(CFileException::accessDenied, 0, path,
+                           std::string("cannot open for reading: not a regular file (") +
+                               FileKindOf(status.st_mode) + ")");
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ThrowFileError(errno, path, "cannot open for reading");
     }
     return std::make_unique<PosixReadFile>(path, fd.Release(),
                                            static_cast<uint64_t>(status.st_size));

@@ -15,7 +15,7 @@ namespace {
 // Record layouts of the header's entry shapes: each overload lists its fields in file order.
 void Transfer(CArchive& ar, uint32_t& value) { ar.Transfer(value); }
 void Transfer(CArchive& ar, double& value) { ar.Transfer(value); }
-void Transfer(CArchive& ar, std::string& value) { ar.Transfer(value); }
+void Transfer(CArchive& ar, ArchiveString& value) { ar.Transfer(value); }
 
 void Transfer(CArchive& ar, CKiso::Layer& layer);
 void Transfer(CArchive& ar, CKiso::LayerGroup& group);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "format/archive_string.h"
 #include "format/object.h"
 
 namespace jww {
@@ -61,13 +62,13 @@ class CKiso : public CObject {
     double value3 = 0;
   };
   struct NameTwoDWordsAndDouble {
-    std::string name;
+    ArchiveString name;
     uint32_t value1 = 0;
     uint32_t value2 = 0;
     double value3 = 0;
   };
   struct NameDWordAndTenDoubles {
-    std::string name;
+    ArchiveString name;
     uint32_t value1 = 0;
     std::array<double, 10> doubles{};
   };
@@ -112,7 +113,7 @@ class CKiso : public CObject {
 
   std::string m_strMagic;                                    // block 1, after a load
   uint32_t m_nVersion = 0;                                   // block 2
-  std::string m_strMemo;                                     // block 3
+  ArchiveString m_strMemo;                                   // block 3
   uint32_t m_block04 = 0;                                    // block 4
   uint32_t m_block05 = 0;                                    // block 5
   std::array<LayerGroup, kLayerGroupCount> m_aLayerGroup{};  // block 6
@@ -122,8 +123,8 @@ class CKiso : public CObject {
   std::array<double, 3> m_block11{};                         // block 11
   std::array<uint32_t, 2> m_block12{};                       // block 12
   std::array<double, 5> m_block13{};                         // block 13
-  std::array<std::string, kLayerGroupCount * kLayersPerGroup> m_astrLayerName;  // block 14
-  std::array<std::string, kLayerGroupCount> m_astrGroupName;                    // block 15
+  std::array<ArchiveString, kLayerGroupCount * kLayersPerGroup> m_astrLayerName;  // block 14
+  std::array<ArchiveString, kLayerGroupCount> m_astrGroupName;                    // block 15
   Block16 m_block16{};
   std::array<double, 2> m_block17{};
   uint32_t m_block18 = 0;

@@ -9,9 +9,12 @@
 
 namespace jww {
 
-// UTF-16LE code units (as read from a marked archive string) to Shift_JIS. Conversion stops
-// at the first zero unit; a character that Shift_JIS cannot hold becomes '?'.
-std::string MultiByteFromUtf16(std::u16string_view text);
+// UTF-16 code units (as read from a marked archive string) to Shift_JIS, only when the
+// conversion is exact: converted back, the Shift_JIS text gives the same units again.
+// Nothing for text with a character code page 932 lacks (Hangul, emoji, "€"), one that it
+// holds only as another character (a one-way mapping such as "¥" to "\"), a surrogate
+// without its pair, or a zero unit anywhere.
+std::optional<std::string> ExactMultiByteFromUtf16(std::u16string_view text);
 
 // Native path text (UTF-8 here) to Shift_JIS, for messages that name a file; characters that
 // Shift_JIS cannot hold become '?'.

@@ -1,5 +1,6 @@
-// The conversions into Shift_JIS through iconv's "CP932". Anything iconv refuses (a character
-// CP932 lacks, or input that is not valid UTF-16 or UTF-8) becomes one '?' per character.
+// The conversions into Shift_JIS through iconv's "CP932". From native text, anything iconv
+// refuses (a character CP932 lacks, or input that is not valid UTF-8) becomes one '?' per
+// character; from UTF-16, the conversion is exact or there is none.
 #include <iconv.h>
 
 #include <cerrno>
@@ -12,7 +13,8 @@
 namespace jww {
 namespace {
 
-constexpr char kTargetCode[] = "CP932";
+constexpr char kCodePage[] = "CP932";
+constexpr char kUtf16Code[] = "UTF-16LE";  // no byte-order mark
 
 bool IsAscii(std::string_view bytes) {
   for (const char c : bytes) {
@@ -24,16 +26,6 @@ bool IsAscii(std::string_view bytes) {
 // How many input bytes make up the character at `input` that iconv refused, so that it is
 // replaced by a single '?'.
 using RefusedLength = size_t (*)(const char* input, size_t available);
-
-size_t RefusedUtf16Length(const char* input, size_t available) {
-  if (available >= 4) {
-    const auto* p = reinterpret_cast<const unsigned char*>(input);
-    const unsigned first = p[0] | (p[1] << 8);
-    const unsigned second = p[2] | (p[3] << 8);
-    if (first >= 0xD800 && first < 0xDC00 && second >= 0xDC00 && second < 0xE000) return 4;
-  }
-  return available < 2 ? available : 2;
-}
 
 // A well-formed UTF-8 sequence counts as one character; of a malformed one, the longest start
 // that could still have become a character counts as one, so a cut-off sequence gives one '?'.
@@ -66,7 +58,7 @@ size_t RefusedUtf8Length(const char* input, size_t available) {
 
 class Converter {
  public:
-  explicit Converter(const char* fromCode) : m_handle(iconv_open(kTargetCode, fromCode)) {}
+  Converter(const char* toCode, const char* fromCode) : m_handle(iconv_open(toCode, fromCode)) {}
   ~Converter() {
     if (IsOpen()) iconv_close(m_handle);
   }
@@ -98,39 +90,61 @@ class Converter {
     return output;
   }
 
+  // The whole input converted, or nothing when iconv refuses any of it.
+  std::optional<std::string> ConvertExactly(std::string_view input) {
+    iconv(m_handle, nullptr, nullptr, nullptr, nullptr);  // a clean state after a refusal
+    std::string output;
+    std::vector<char> chunk(input.size() * 2 + 16);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    while (inLeft > 0) {
+      char* out = chunk.data();
+      size_t outLeft = chunk.size();
+      const size_t result = iconv(m_handle, &in, &inLeft, &out, &outLeft);
+      const int error = errno;
+      output.append(chunk.data(), chunk.size() - outLeft);
+      if (result != static_cast<size_t>(-1)) break;
+      if (error != E2BIG) return std::nullopt;
+    }
+    return output;
+  }
+
  private:
   iconv_t m_handle;
 };
 
 }  // namespace
 
-std::string MultiByteFromUtf16(std::u16string_view text) {
-  const size_t zero = text.find(u'\0');
-  if (zero != std::u16string_view::npos) text = text.substr(0, zero);
-
-  std::string littleEndian;
-  littleEndian.reserve(text.size() * 2);
+std::optional<std::string> ExactMultiByteFromUtf16(std::u16string_view text) {
   bool ascii = true;
   for (const char16_t unit : text) {
-    littleEndian += static_cast<char>(unit & 0xFF);
-    littleEndian += static_cast<char>(unit >> 8);
+    // A reader of the byte form would end the text at a zero byte.
+    if (unit == u'\0') return std::nullopt;
     ascii = ascii && unit < 0x80;
   }
   if (ascii) return std::string(text.begin(), text.end());
 
-  Converter converter("UTF-16LE");
-  if (!converter.IsOpen()) {
-    // Without a converter only ASCII can be carried over.
-    std::string fallback;
-    for (const char16_t unit : text) fallback += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return fallback;
+  std::string littleEndian;
+  littleEndian.reserve(text.size() * 2);
+  for (const char16_t unit : text) {
+    littleEndian += static_cast<char>(unit & 0xFF);
+    littleEndian += static_cast<char>(unit >> 8);
   }
-  return converter.Convert(littleEndian, RefusedUtf16Length);
+  // Opened once per thread: a drawing may hold many such strings. Without a converter
+  // nothing beyond ASCII can be shown to convert exactly.
+  thread_local Converter toCodePage(kCodePage, kUtf16Code);
+  thread_local Converter back(kUtf16Code, kCodePage);
+  if (!toCodePage.IsOpen() || !back.IsOpen()) return std::nullopt;
+  std::optional<std::string> sjis = toCodePage.ConvertExactly(littleEndian);
+  if (!sjis) return std::nullopt;
+  const std::optional<std::string> again = back.ConvertExactly(*sjis);
+  if (!again || *again != littleEndian) return std::nullopt;
+  return sjis;
 }
 
 std::string MultiByteFromNative(std::string_view nativeText) {
   if (IsAscii(nativeText)) return std::string(nativeText);
-  Converter converter("UTF-8");
+  Converter converter(kCodePage, "UTF-8");
   if (!converter.IsOpen()) {
     std::string fallback;
     for (const char c : nativeText) fallback += static_cast<unsigned char>(c) < 0x80 ? c : '?';

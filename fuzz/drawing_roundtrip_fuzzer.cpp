@@ -25,22 +25,24 @@ std::string SaveOrAbort(jww::DrawingSlot& slot, const char* step) {
   return out.Bytes();
 }
 
-// The record of a string as the writer lays it out: the shortest length prefix, the bytes.
-std::string StringRecord(const std::string& text) {
-  std::string record;
+// The record of a string as the writer lays it out: the 16-bit marker for text kept as
+// units, the shortest length prefix (in bytes or units), the bytes.
+std::string StringRecord(const jww::ArchiveString& text) {
+  std::string record = text.IsUtf16() ? "\xFF\xFE\xFF" : "";
   const auto appendLittleEndian = [&record](uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) record += static_cast<char>((value >> (8 * i)) & 0xFF);
   };
-  if (text.size() < 255) {
-    appendLittleEndian(text.size(), 1);
-  } else if (text.size() < 65534) {
+  const size_t length = text.Length();
+  if (length < 255) {
+    appendLittleEndian(length, 1);
+  } else if (length < 65534) {
     record += '\xFF';
-    appendLittleEndian(text.size(), 2);
+    appendLittleEndian(length, 2);
   } else {
     record += "\xFF\xFF\xFF";
-    appendLittleEndian(text.size(), 4);
+    appendLittleEndian(length, 4);
   }
-  return record + text;
+  return record + text.StoredBytes();
 }
 
 // The memo string follows the 8-byte magic and the version DWORD.
@@ -62,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (firstSave.compare(kMemoOffset, oldRecord.size(), oldRecord) != 0) {
       Fail("memo record", "not where the header keeps it");
     }
-    const std::string newMemo = slot.kiso.m_strMemo.size() < 300
-                                    ? std::string(300, 'n') + "\r\n" + slot.kiso.m_strMemo
+    const jww::ArchiveString& memo = slot.kiso.m_strMemo;
+    const std::string newMemo = !memo.IsUtf16() && memo.Length() < 300
+                                    ? std::string(300, 'n') + "\r\n" + memo.Sjis()
                                     : std::string("short\r\nmemo");
     slot.kiso.m_strMemo = newMemo;
     const std::string edited = SaveOrAbort(slot, "save with a new memo");

@@ -48,11 +48,13 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
       }
       if (!namesInTable.IsNewFileName(pending[k])) continue;
     }
-    m_doc.LoadMemo(k);
+    const MemoLoadResult loaded = m_doc.LoadMemo(k);
     MemoEntry& row = pending[k];
-    if (row.mark1 == kMarkFailed) {
+    if (loaded != MemoLoadResult::loaded) {
       m_window.ShowMessage(jww::MultiByteFromNative(row.fileName) +
-                           std::string(kMsgSuffixNotReadable));
+                           std::string(loaded == MemoLoadResult::memoNotEditable
+                                           ? kMsgSuffixMemoNotSjis
+                                           : kMsgSuffixNotReadable));
       continue;
     }
     row.mark1 = kMarkUnchanged;

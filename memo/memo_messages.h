@@ -23,6 +23,13 @@ inline constexpr std::string_view kMsgOtherFolder =
 // Follows a file name directly: the drawing could not be read, so it is not added.
 inline constexpr std::string_view kMsgSuffixNotReadable =
     "\x82\xCD\x91\xCE\x8F\xDB\x8A\x4F\x82\xC5\x82\xB7";  // は対象外です
+// Follows a file name directly: the drawing's memo holds text that Shift_JIS cannot hold
+// exactly, so its lines cannot be edited and it is not added.
+inline constexpr std::string_view kMsgSuffixMemoNotSjis =
+    "\x82\xCC\x83\x81\x83\x82\x82\xCD"
+    "Shift_JIS"
+    "\x82\xC5\x95\x5C\x82\xB9\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x82\xF0\x8A\xDC\x82\xDE\x82\xBD"
+    "\x82\xDF\x91\xCE\x8F\xDB\x8A\x4F\x82\xC5\x82\xB7";  // のメモはShift_JISで表せない文字を含むため対象外です
 // Follows a file name directly: no backup copy, so the file was not written.
 inline constexpr std::string_view kMsgSuffixBackupFailed =
     "\x82\xCC\x83\x6F\x83\x62\x83\x4E\x83\x41\x83\x62\x83\x76\x82\xC9\x8E\xB8\x94\x73\x82\xB5"

@@ -25,25 +25,34 @@ bool CTav1Doc::SaveDrawing(MemoEntry& row) {
   return false;
 }
 
-void CTav1Doc::LoadMemo(size_t i) {
+bool CTav1Doc::RefuseMemoNotEditable(MemoEntry& row) {
+  if (!drawing.kiso.m_strMemo.IsUtf16()) return false;
+  row.mark1 = kMarkFailed;
+  m_lastError = jww::DrawingError{jww::DrawingError::readFailed, kMemoNotEditableReason};
+  return true;
+}
+
+MemoLoadResult CTav1Doc::LoadMemo(size_t i) {
   MemoEntry& row = pending.at(i);
   m_lastError = drawing.LoadHeader(row.path, m_files);
   if (m_lastError) {
     row.mark1 = kMarkFailed;
-    return;
+    return MemoLoadResult::unreadable;
   }
-  row.memo = drawing.kiso.m_strMemo;
+  if (RefuseMemoNotEditable(row)) return MemoLoadResult::memoNotEditable;
+  row.memo = drawing.kiso.m_strMemo.Sjis();
   MemoLines lines = SplitMemo(row.memo);
   row.line1 = std::move(lines.line1);
   row.line2 = std::move(lines.line2);
+  return MemoLoadResult::loaded;
 }
 
 bool CTav1Doc::ApplyMemo(size_t i) { return ApplyMemoTo(i) == ApplyResult::written; }
 
 ApplyResult CTav1Doc::ApplyMemoTo(size_t i) {
   MemoEntry& row = entries.at(i);
-  if (!LoadDrawing(row)) return ApplyResult::reloadFailed;
-  drawing.kiso.m_strMemo = JoinMemo(row.line1, row.line2, drawing.kiso.m_strMemo);
+  if (!LoadDrawing(row) || RefuseMemoNotEditable(row)) return ApplyResult::reloadFailed;
+  drawing.kiso.m_strMemo = JoinMemo(row.line1, row.line2, drawing.kiso.m_strMemo.Sjis());
   return SaveDrawing(row) ? ApplyResult::written : ApplyResult::saveFailed;
 }
 

@@ -13,10 +13,23 @@
 
 namespace tav1 {
 
+// What adding found in a row's file.
+enum class MemoLoadResult {
+  loaded,           // the drawing loads; the row holds its memo and lines
+  unreadable,       // the drawing does not load: the row's mark1 reads "×"
+  memoNotEditable,  // it loads, but Shift_JIS cannot hold its memo exactly: mark1 reads "×"
+};
+
+// Why a drawing whose memo Shift_JIS cannot hold exactly is not edited, for LastError().
+inline constexpr char kMemoNotEditableReason[] =
+    "the memo holds text that Shift_JIS cannot hold exactly (it is stored as 16-bit "
+    "characters), so its lines cannot be edited; the file is left as it is";
+
 // What became of a row's file when its memo was written back.
 enum class ApplyResult {
   written,       // reloaded, given the new memo and saved
-  reloadFailed,  // could not be read again: nothing written, the row's mark1 reads "×"
+  reloadFailed,  // could not be read again, or its memo now holds text that Shift_JIS cannot
+                 // hold exactly: nothing written, the row's mark1 reads "×"
   saveFailed,    // reloaded but not saved: the file keeps its old bytes, the user was told
 };
 
@@ -36,8 +49,9 @@ class CTav1Doc {
   // Checks that row i of `pending` loads and takes its memo and first two lines. Only the
   // drawing's header stays in the slot (adding never writes), which keeps adding a folder of
   // drawings close to the speed of reading them; a drawing that does not load marks the row
-  // "×" as LoadDrawing does.
-  void LoadMemo(size_t i);
+  // "×" as LoadDrawing does. So does a drawing whose memo Shift_JIS cannot hold exactly
+  // (stored as 16-bit characters it lacks): its lines could not be edited without loss.
+  MemoLoadResult LoadMemo(size_t i);
   // Reloads row i of `entries`, gives it the memo made of line1, CR LF, line2 (and the third
   // and later lines of the memo just read, unchanged) and saves it. False when the reload or
   // the save failed.
@@ -59,6 +73,10 @@ class CTav1Doc {
  private:
   jww::FileServices& m_files;
   MessageSink& m_messages;
+  // Marks the row "×" and returns true when the memo in the slot is held as 16-bit
+  // characters that Shift_JIS cannot hold exactly.
+  bool RefuseMemoNotEditable(MemoEntry& row);
+
   std::optional<jww::DrawingError> m_lastError;
 };
 

@@ -137,7 +137,7 @@ class FormTest : public ::testing::Test {
   static std::string MemoOnDisk(const std::string& path) {
     jww::DrawingSlot slot;
     EXPECT_FALSE(slot.Load(path, jww::FileServices::Native()).has_value()) << path;
-    return slot.kiso.m_strMemo;
+    return slot.kiso.m_strMemo.Sjis();
   }
 
   TempDir dir;

@@ -43,6 +43,17 @@ std::vector<CheckCase> CheckCases() {
        "differs at byte 12 (file " + std::to_string(canonical.size() + 2) + " bytes, saved " +
            std::to_string(canonical.size()) + " bytes)"},
       {"unequal_reserved_words", reserved, "differs at byte 2394"},
+      // A memo stored as 16-bit characters that Shift_JIS cannot hold exactly (한€) is
+      // written back unit for unit.
+      {"sixteen_bit_memo_shift_jis_cannot_hold",
+       DrawingBytesWithMemoField(drawing, Bytes({0xFF, 0xFE, 0xFF, 0x02, 0x5C, 0xD5, 0xAC, 0x20})),
+       "identical"},
+      // One that Shift_JIS holds exactly (図) is written back as the byte string 02 90 7D:
+      // its six bytes (as many as those of 05 "ABCDE") become three.
+      {"sixteen_bit_memo_shift_jis_holds",
+       DrawingBytesWithMemoField(drawing, Bytes({0xFF, 0xFE, 0xFF, 0x01, 0xF3, 0x56})),
+       "differs at byte 12 (file " + std::to_string(canonical.size()) + " bytes, saved " +
+           std::to_string(canonical.size() - 3) + " bytes)"},
       {"lower_case_magic", lowerCaseMagic, "differs at byte 0"},
   };
 }

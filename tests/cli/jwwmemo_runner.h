@@ -2,6 +2,7 @@
 // tests see the program exactly as a script does.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,16 @@ RunResult RunJwwmemo(const std::vector<std::string>& arguments,
 RunResult RunJwwmemoWithInput(const std::vector<std::string>& arguments,
                               const std::optional<std::string>& input,
                               const std::string& workingFolder = "");
+
+struct RunLimits {
+  // A run that takes longer is killed and fails the test: a program that waits forever (on a
+  // FIFO, say) must not hang the test run.
+  int timeoutSeconds = 60;
+  // The child's address space (RLIMIT_AS), to run it short of memory.
+  std::optional<uint64_t> addressSpaceBytes;
+};
+
+// RunJwwmemo under `limits`.
+RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const RunLimits& limits);
 
 }  // namespace tav1::test

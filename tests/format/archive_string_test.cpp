@@ -1,5 +1,6 @@
 // Strings in CArchive: the three length prefixes, the forms a reader accepts besides them, the
-// 16-bit marked form, and the failures of a string that runs past the end of the file.
+// 16-bit marked form (converted when Shift_JIS holds the text exactly, kept unit for unit when
+// it does not), and the failures of a string that runs past the end of the file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 namespace tav1::test {
 namespace {
 
+using jww::ArchiveString;
 using jww::CArchive;
 using jww::CArchiveException;
 
@@ -65,8 +67,8 @@ TEST(ArchiveStringTest, LongerPrefixesAreReadAndWrittenBackShortest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string text = LoadBytes(c.bytes + "\x99", [](CArchive& ar) {
-      std::string read;
+    ArchiveString text = LoadBytes(c.bytes + "\x99", [](CArchive& ar) {
+      ArchiveString read;
       ar.Transfer(read);
       EXPECT_EQ(ar.ReadByte(), 0x99);  // nothing after the string was taken
       return read;
@@ -76,8 +78,19 @@ TEST(ArchiveStringTest, LongerPrefixesAreReadAndWrittenBackShortest) {
   }
 }
 
-TEST(ArchiveStringTest, MarkedStringsAreReadAsUtf16AndWrittenBackAsBytes) {
-  const std::string marker = Bytes({0xFF, 0xFE, 0xFF});
+const std::string kMarker = Bytes({0xFF, 0xFE, 0xFF});
+
+// Reads `bytes` (and a byte 0x99 after them) as one string, checking that every unit was
+// consumed, also after a zero unit.
+ArchiveString ReadOneString(const std::string& bytes) {
+  return LoadBytes(bytes + "\x99", [](CArchive& ar) {
+    ArchiveString read = ar.ReadString();
+    EXPECT_EQ(ar.ReadByte(), 0x99);
+    return read;
+  });
+}
+
+TEST(ArchiveStringTest, MarkedTextThatShiftJisHoldsExactlyIsWrittenBackAsBytes) {
   struct Case {
     const char* name;
     std::string bytes;  // after the marker
@@ -87,23 +100,81 @@ TEST(ArchiveStringTest, MarkedStringsAreReadAsUtf16AndWrittenBackAsBytes) {
       {"ASCII", Bytes({0x02, 'A', 0x00, 'B', 0x00}), "AB"},
       {"kana and kanji", Bytes({0x03, 0x42, 0x30, 0x22, 0x6F, 0x57, 0x5B}),
        "\x82\xA0\x8A\xBF\x8E\x9A"},  // あ漢字
-      {"stops at the first zero unit", Bytes({0x03, 'A', 0x00, 0x00, 0x00, 'B', 0x00}), "A"},
+      {"NEC special and IBM extension", Bytes({0x02, 0x31, 0x32, 0x8A, 0x7E}),
+       "\x87\x8A\xFA\x5C"},  // ㈱ and 纊, whose second byte is a backslash
       {"empty", Bytes({0x00}), ""},
       {"WORD length", Bytes({0xFF, 0x02, 0x00, 'O', 0x00, 'K', 0x00}), "OK"},
       {"DWORD length", Bytes({0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, '!', 0x00}), "!"},
-      {"a character Shift_JIS lacks", Bytes({0x03, 'a', 0x00, 0x3D, 0xD8, 0x00, 0xDE}), "a?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string text = LoadBytes(marker + c.bytes + "\x99", [](CArchive& ar) {
-      std::string read = ar.ReadString();
-      EXPECT_EQ(ar.ReadByte(), 0x99);  // every unit was consumed, also after a zero unit
-      return read;
-    });
-    EXPECT_EQ(Hex(text), Hex(c.text));
+    ArchiveString text = ReadOneString(kMarker + c.bytes);
+    EXPECT_FALSE(text.IsUtf16());
+    EXPECT_EQ(Hex(text.Sjis()), Hex(c.text));
     const std::string rewritten = StoreBytes([&](CArchive& ar) { ar.WriteString(text); });
     EXPECT_EQ(Hex(rewritten), Hex(Bytes({static_cast<unsigned>(c.text.size())}) + c.text));
   }
+}
+
+// Text that Shift_JIS would change keeps its 16-bit units and is written back after the
+// marker, unit for unit, with the shortest prefix counting units.
+TEST(ArchiveStringTest, MarkedTextThatShiftJisCannotHoldKeepsItsUnits) {
+  struct Case {
+    const char* name;
+    std::string bytes;     // after the marker
+    std::u16string units;  // as held
+  };
+  const Case cases[] = {
+      {"Hangul", Bytes({0x02, 0x5C, 0xD5, 0x00, 0xAE}), u"\uD55C\uAE00"},  // 한글
+      {"emoji, a surrogate pair", Bytes({0x03, 'a', 0x00, 0x3D, 0xD8, 0x00, 0xDE}), u"a\U0001F600"},
+      {"euro sign among kanji", Bytes({0x02, 0x87, 0x65, 0xAC, 0x20}), u"\u6587\u20AC"},  // 文€
+      {"check mark", Bytes({0x01, 0x13, 0x27}), u"\u2713"},
+      {"yen sign, which code page 932 turns into a backslash", Bytes({0x01, 0xA5, 0x00}),
+       u"\u00A5"},
+      {"wave dash, which code page 932 turns into a fullwidth tilde", Bytes({0x01, 0x1C, 0x30}),
+       u"\u301C"},
+      {"a zero unit in the middle", Bytes({0x03, 'A', 0x00, 0x00, 0x00, 'B', 0x00}),
+       std::u16string(u"A\0B", 3)},
+      {"a zero unit at the end", Bytes({0x02, 'A', 0x00, 0x00, 0x00}), std::u16string(u"A\0", 2)},
+      {"a lone surrogate", Bytes({0x02, 0x00, 0xD8, 'x', 0x00}), std::u16string{0xD800, u'x'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveString text = ReadOneString(kMarker + c.bytes);
+    ASSERT_TRUE(text.IsUtf16());
+    EXPECT_TRUE(text.Utf16() == c.units);
+    EXPECT_EQ(text.Length(), c.units.size());
+    const std::string rewritten = StoreBytes([&](CArchive& ar) { ar.WriteString(text); });
+    EXPECT_EQ(Hex(rewritten), Hex(kMarker + c.bytes));
+  }
+}
+
+TEST(ArchiveStringTest, UnitsAreWrittenWithTheShortestPrefixCountingUnits) {
+  struct Case {
+    size_t units;
+    std::string prefix;  // after the marker
+  };
+  const Case cases[] = {
+      {1, Bytes({0x01})},
+      {254, Bytes({0xFE})},
+      {255, Bytes({0xFF, 0xFF, 0x00})},
+      {65533, Bytes({0xFF, 0xFD, 0xFF})},
+      {65534, Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    const std::string units = Repeat(Bytes({0x5C, 0xD5}), c.units);  // 한 again and again
+    const std::string expected = kMarker + c.prefix + units;
+    ArchiveString text = ReadOneString(expected);
+    ASSERT_TRUE(text.IsUtf16());
+    const std::string written = StoreBytes([&](CArchive& ar) { ar.WriteString(text); });
+    EXPECT_EQ(Hex(written, 16), Hex(expected, 16));
+    EXPECT_EQ(written, expected);
+  }
+  // A longer prefix than needed is read as it stands and written back in the shortest form.
+  const ArchiveString longPrefix = ReadOneString(kMarker + Bytes({0xFF, 0x01, 0x00, 0x5C, 0xD5}));
+  EXPECT_EQ(Hex(StoreBytes([&](CArchive& ar) { ar.WriteString(longPrefix); })),
+            Hex(kMarker + Bytes({0x01, 0x5C, 0xD5})));
 }
 
 TEST(ArchiveStringTest, ASecondMarkerInsteadOfALengthFails) {

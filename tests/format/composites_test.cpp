@@ -181,7 +181,7 @@ TEST_F(Composites, EmptyBlockDefinition) {
   Bytes expected;
   expected.NewClass("CDataList");
   AppendBase(expected, 300, 1, 1);
-  expected.DWord(3).DWord(1).DWord(1700000000).Str(definition.m_strName).Word(0);
+  expected.DWord(3).DWord(1).DWord(1700000000).Str(definition.m_strName.Sjis()).Word(0);
   ASSERT_EQ(expected.size(), 15u + 13u + 12u + 9u + 2u);
   EXPECT_EQ(StoreObject(definition), expected.str());
 

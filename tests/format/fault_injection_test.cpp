@@ -1,6 +1,7 @@
 // Failures of the file layer in the middle of a drawing's save and load: every write of a
 // save (first, middle, last; at the first, a middle and the last byte), the flush, the
-// rename and the creation of the replacement, and every read of a load. After each the
+// rename and the creation of the replacement, and every read of a load (also memory running
+// out at a read). After each the
 // drawing on disk holds its old bytes or its complete new bytes, never anything between,
 // no temporary file is left beside it, and the error names what failed.
 #include <gtest/gtest.h>
@@ -176,6 +177,12 @@ TEST_F(DrawingFaultTest, EveryFailedReadOfALoadIsReportedAndChangesNothingOnDisk
        jww::DrawingError::readFailed, "read call"},
       {"last read", [&](Faults& f) { f.failReadCall = reads; }, jww::DrawingError::readFailed,
        "read call"},
+      // Memory that runs out anywhere in a load fails this drawing only.
+      {"out of memory at the first read", [](Faults& f) { f.outOfMemoryAtReadCall = 1; },
+       jww::DrawingError::readFailed, "out of memory while reading at byte 0"},
+      {"out of memory at a middle read",
+       [&](Faults& f) { f.outOfMemoryAtReadCall = reads / 2 + 1; }, jww::DrawingError::readFailed,
+       "out of memory while reading at byte"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,6 +217,8 @@ TEST_F(DrawingFaultTest, AFailedOpenOrReadOfAHeaderOnlyReadIsReported) {
        "open for reading"},
       {"the read", [](Faults& f) { f.failReadCall = 1; }, jww::DrawingError::readFailed,
        "read call 1"},
+      {"out of memory at the read", [](Faults& f) { f.outOfMemoryAtReadCall = 1; },
+       jww::DrawingError::readFailed, "no memory to read a file of"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -109,7 +109,7 @@ TEST(KisoLayout, Block4FollowsTheMemoString) {
     SCOPED_TRACE(c.memoLength);
     CKiso kiso;
     kiso.m_nVersion = 420;
-    kiso.m_strMemo.assign(c.memoLength, 'm');
+    kiso.m_strMemo = std::string(c.memoLength, 'm');
     kiso.m_block04 = 0xA1B2C3D4;
     kiso.m_block05 = 0x01020304;
     const std::string saved = Save(kiso);
@@ -118,7 +118,7 @@ TEST(KisoLayout, Block4FollowsTheMemoString) {
 
     CKiso loaded;
     Load(loaded, BuildHeader(Header(420).WithMemo(std::string(c.memoLength, 'm'))).bytes);
-    EXPECT_EQ(loaded.m_strMemo.size(), c.memoLength);
+    EXPECT_EQ(loaded.m_strMemo.Length(), c.memoLength);
     EXPECT_EQ(loaded.m_block04, 1u);
   }
 }

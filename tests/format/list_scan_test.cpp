@@ -281,6 +281,20 @@ TEST(ListScan, FormsLeftToTheFullLoadGetItsVerdict) {
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(2).Word(u'図').Word(u'1');
        },
        true},
+      {"text kept as 16-bit units, which Shift_JIS cannot hold",
+       [](Bytes& b) {
+         b.Word(1).NewClass("CDataMoji");
+         TextBeforeStrings(b, v);
+         b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(3).Word(0xD55C).Word(0).Word(0x20AC);  // 한, 0, €
+       },
+       true},
+      {"16-bit text cut short by the end of the file",
+       [](Bytes& b) {
+         b.Word(1).NewClass("CDataMoji");
+         TextBeforeStrings(b, v);
+         b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(9).Word(0xD55C);
+       },
+       false},
       {"a drawing header as an element",
        [](Bytes& b) { b.Word(1).NewClass("CKiso").Raw(BuildHeader(Header(v)).bytes); }, true},
       {"an object list under another schema",

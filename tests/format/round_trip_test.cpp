@@ -16,6 +16,7 @@
 #include "format/drawing_slot.h"
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
+#include "tests/support/bytes.h"
 #include "tests/support/drawing_generator.h"
 
 namespace jww {
@@ -229,6 +230,64 @@ TEST(RoundTrip, ListLongerThan65535Elements) {
   EXPECT_EQ(slot.entityList.GetAt(elements - 2), nullptr);
   EXPECT_EQ(dynamic_cast<const CDataTen*>(slot.entityList.GetAt(elements - 1))->m_ptPos.x,
             elements - 1.0);
+}
+
+// Strings stored as 16-bit units that Shift_JIS cannot hold exactly, in every kind of place a
+// drawing has strings (the memo, a layer name, a group name, a text's font and text, a block
+// definition's name), come back unit for unit; the one that Shift_JIS holds exactly becomes a
+// byte string.
+TEST(RoundTrip, SixteenBitTextThatShiftJisCannotHoldComesBackUnitForUnit) {
+  constexpr uint32_t v = 420;
+  const std::string marker("\xFF\xFE\xFF", 3);
+  const std::string hangulMemo = marker + std::string("\x04\x5C\xD5\x00\xAE\x0D\x00\x0A\x00", 9);
+  const std::string emojiLayer = marker + std::string("\x02\x3D\xD8\x00\xDE", 5);  // 😀
+  const std::string yenGroup = marker + std::string("\x01\xA5\x00", 3);            // ¥
+  const std::string checkFont = marker + std::string("\x01\x13\x27", 3);           // ✓
+  const std::string zeroInText = marker + std::string("\x03\x87\x65\x00\x00\x57\x5B", 7);
+  const std::string euroName = marker + std::string("\x01\xAC\x20", 3);  // €
+
+  // The header with empty names; the marked strings replace the memo, the first layer name
+  // and the first group name (later places first, so that earlier offsets stay valid).
+  const auto header = BuildHeader(Header(v).WithReserved(0));
+  std::string h = header.bytes;
+  const size_t groupNames = header.offset[15];
+  h.replace(groupNames, 1, yenGroup);
+  h.replace(header.offset[14], 1, emojiLayer);
+  h.replace(header.offset[3], 1, hangulMemo);
+
+  Bytes b;
+  b.Raw(h).Word(1).NewClass("CDataMoji");
+  AppendBase(b, v, 1, 1);
+  b.Double(0).Double(0).Double(0).Double(0).DWord(0).Double(0).Double(0).Double(0).Double(0);
+  b.Raw(checkFont).Raw(zeroInText);
+  b.Word(1).NewClass("CDataList");
+  AppendBase(b, v, 1, 1);
+  b.DWord(1).DWord(0).DWord(0).Raw(euroName).Word(0);
+
+  DrawingSlot slot;
+  EXPECT_EQ(tav1::test::Hex(LoadAndSave(b.str(), slot), 4096), tav1::test::Hex(b.str(), 4096));
+  EXPECT_TRUE(slot.kiso.m_strMemo == ArchiveString::FromUtf16(u"\uD55C\uAE00\r\n"));
+  EXPECT_TRUE(slot.kiso.m_astrLayerName[0].IsUtf16());
+  EXPECT_TRUE(slot.kiso.m_astrGroupName[0].IsUtf16());
+  const auto* text = dynamic_cast<const CDataMoji*>(slot.entityList.GetAt(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->m_strFont == ArchiveString::FromUtf16(u"\u2713"));
+  EXPECT_TRUE(text->m_strText == ArchiveString::FromUtf16(std::u16string(u"\u6587\0\u5B57", 3)));
+  const auto* definition = dynamic_cast<const CDataList*>(slot.blockList.GetAt(0));
+  ASSERT_NE(definition, nullptr);
+  EXPECT_TRUE(definition->m_strName.IsUtf16());
+
+  // The same drawing with a text that Shift_JIS holds exactly (文字) in place of the one with
+  // the zero unit: that text alone changes, to the byte string 04 95 B6 8E 9A.
+  std::string convertible = b.str();
+  const std::string exactText = marker + std::string("\x02\x87\x65\x57\x5B", 5);
+  convertible.replace(convertible.find(zeroInText), zeroInText.size(), exactText);
+  std::string expected = b.str();
+  expected.replace(expected.find(zeroInText), zeroInText.size(),
+                   std::string("\x04\x95\xB6\x8E\x9A", 5));
+  DrawingSlot again;
+  EXPECT_EQ(tav1::test::Hex(LoadAndSave(convertible, again), 4096),
+            tav1::test::Hex(expected, 4096));
 }
 
 // What a save changes against the file it loaded: the magic, the reserved DWORDs, and the

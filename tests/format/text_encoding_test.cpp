@@ -1,9 +1,11 @@
-// The conversions into Shift_JIS: UTF-16LE text from marked archive strings and native (UTF-8)
-// path text. Expected bytes are Shift_JIS (code page 932) code points written out by hand.
+// The conversions into Shift_JIS: UTF-16 text from marked archive strings (exact or none) and
+// native (UTF-8) path text. Expected bytes are Shift_JIS (code page 932) code points written
+// out by hand.
 #include "format/text_encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/support/bytes.h"
@@ -11,11 +13,11 @@
 namespace tav1::test {
 namespace {
 
-TEST(TextEncodingTest, Utf16BecomesShiftJisStoppingAtTheFirstZeroUnit) {
+TEST(TextEncodingTest, Utf16BecomesShiftJisOnlyWhenTheConversionIsExact) {
   struct Case {
     const char* name;
     std::u16string text;
-    std::string expected;
+    std::optional<std::string> expected;  // nothing: Shift_JIS cannot hold it exactly
   };
   const Case cases[] = {
       {"empty", u"", ""},
@@ -24,16 +26,24 @@ TEST(TextEncodingTest, Utf16BecomesShiftJisStoppingAtTheFirstZeroUnit) {
       {"half-width katakana", u"\uFF71", "\xB1"},                                 // ｱ
       {"circled digit of code page 932", u"\u2460", "\x87\x40"},                  // ①
       {"full-width tilde", u"\uFF5E", "\x81\x60"},                                // ～
-      {"stops at the first zero unit", std::u16string(u"ab\0cd", 5), "ab"},
-      {"character Shift_JIS lacks", u"a\u00E9b", "a?b"},      // é
-      {"pair beyond the basic plane", u"\U0001F600x", "?x"},  // one '?' for the pair
-      {"lone high surrogate", std::u16string{u'a', 0xD800, u'b'}, "a?b"},
-      {"lone low surrogate at the end", std::u16string{u'a', 0xDC00}, "a?"},
-      {"high surrogate at the end", std::u16string{u'a', 0xD800}, "a?"},
+      {"a zero unit in the middle", std::u16string(u"ab\0cd", 5), std::nullopt},
+      {"a zero unit at the end", std::u16string(u"ab\0", 3), std::nullopt},
+      {"character Shift_JIS lacks", u"a\u00E9b", std::nullopt},  // é
+      {"Hangul", u"\uD55C", std::nullopt},
+      {"euro sign", u"\u20AC", std::nullopt},
+      {"check mark", u"\u2713", std::nullopt},
+      // Code page 932 takes these as other characters: converted back they would differ.
+      {"yen sign", u"\u00A5", std::nullopt},
+      {"wave dash", u"\u301C", std::nullopt},
+      {"pair beyond the basic plane", u"\U0001F600x", std::nullopt},
+      {"lone high surrogate", std::u16string{u'a', 0xD800, u'b'}, std::nullopt},
+      {"lone low surrogate at the end", std::u16string{u'a', 0xDC00}, std::nullopt},
+      {"high surrogate at the end", std::u16string{u'a', 0xD800}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Hex(jww::MultiByteFromUtf16(c.text)), Hex(c.expected));
+    const std::optional<std::string> converted = jww::ExactMultiByteFromUtf16(c.text);
+    EXPECT_EQ(converted ? Hex(*converted) : "none", c.expected ? Hex(*c.expected) : "none");
   }
 }
 

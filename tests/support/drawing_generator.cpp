@@ -96,7 +96,7 @@ class Values {
 // shows up as a changed value.
 void Fill(Values& v, uint32_t& value) { value = v.DWord(); }
 void Fill(Values& v, double& value) { value = v.Double(); }
-void Fill(Values& v, std::string& value) { value = v.ShortText(); }
+void Fill(Values& v, jww::ArchiveString& value) { value = v.ShortText(); }
 
 template <typename T, size_t N>
 void Fill(Values& v, std::array<T, N>& items);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "format/exceptions.h"
@@ -28,6 +29,10 @@ class FaultyFileServices::FaultyReader final : public jww::CFile {
       m_owner.m_counts.injected.push_back("read " + std::to_string(call));
       ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(),
                     "read call " + std::to_string(call));
+    }
+    if (m_owner.faults.outOfMemoryAtReadCall == call) {
+      m_owner.m_counts.injected.push_back("out of memory at read " + std::to_string(call));
+      throw std::bad_alloc();
     }
     return m_inner->Read(buffer, count);
   }

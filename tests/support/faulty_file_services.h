@@ -1,7 +1,7 @@
 // FaultyFileServices: the native file services with failures switched in on demand (the Nth
-// write, the write that reaches a byte offset, the commit, the Nth read, the backup folder,
-// the copy), and a count of what went through, so tests can fail every step of a save or a
-// load in turn and check what is left on disk.
+// write, the write that reaches a byte offset, the commit, the Nth read, memory running out at
+// the Nth read, the backup folder, the copy), and a count of what went through, so tests can
+// fail every step of a save or a load in turn and check what is left on disk.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,8 @@ class FaultyFileServices : public jww::FileServices {
     bool failCreateDirectory = false;         // every CreateDirectory(): nothing is created
     bool failCopyFile = false;                // every CopyFile(): nothing is copied
     std::vector<size_t> failCopyFileCalls;    // these CopyFile() calls: nothing is copied
+    // The Nth Read() raises std::bad_alloc, as memory running out in the middle of a load.
+    std::optional<size_t> outOfMemoryAtReadCall;
   };
 
   // What went through the services (counted also while no fault is set).

@@ -1,0 +1,111 @@
+// jwwmemo on paths that are not drawings it can read: a FIFO, a device and a folder fail at
+// once with a clear error instead of waiting or reading forever, and a drawing too large for
+// the memory the program may use fails on its own while the files around it are handled.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tests/cli/hand_drawing.h"
+#include "tests/cli/jwwmemo_runner.h"
+#include "tests/support/bytes.h"
+#include "tests/support/temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAV1_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAV1_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace tav1::test {
+namespace {
+
+// A FIFO that no program writes to would keep a reader waiting forever; a regression must
+// fail the test, not hang it.
+const RunLimits kPrompt{.timeoutSeconds = 20, .addressSpaceBytes = std::nullopt};
+
+TEST(SpecialFiles, AreRefusedAtOnceWithAClearErrorAndTheOtherFilesAreHandled) {
+  TempDir folder;
+  const std::string fifo = folder.PathOf("fifo.jww");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string good = folder.PathOf("good.jww");
+  TempDir::WriteBytes(good, DrawingBytes({.version = 600, .memo = "g1\r\ng2", .lines = 1}));
+
+  const struct {
+    const char* name;
+    std::string path;
+    std::string error;  // after "PATH: "
+  } cases[] = {
+      // (A folder argument stands for the drawings in it; the file arguments' tests cover it.)
+      {"FIFO", fifo, "cannot open for reading: not a regular file (a FIFO)"},
+      {"device", "/dev/zero", "cannot open for reading: not a regular file (a character device)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string failureLine = c.path + ": " + c.error + "\n";
+
+    const RunResult show = RunJwwmemoWithLimits({"show", c.path, good}, kPrompt);
+    EXPECT_EQ(show.exitCode, 1);
+    EXPECT_EQ(show.err, failureLine);
+    EXPECT_EQ(show.out, good + "\tg1\tg2\n");
+
+    const RunResult check = RunJwwmemoWithLimits({"check", c.path, good}, kPrompt);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, failureLine);
+    EXPECT_EQ(check.out, good + ": identical\n");
+
+    const RunResult set =
+        RunJwwmemoWithLimits({"set", "--no-backup", "--line2", "G", c.path, good}, kPrompt);
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_EQ(set.err, failureLine);
+    EXPECT_EQ(set.out, good + ": written\n  line 2: \"g2\" -> \"G\"\n" +
+                           "2 drawings: 1 written, 0 unchanged, 1 failed\n");
+    TempDir::WriteBytes(good, DrawingBytes({.version = 600, .memo = "g1\r\ng2", .lines = 1}));
+  }
+  struct stat status {};
+  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));  // still the FIFO, nothing written in its place
+}
+
+// The memory limit of the child cannot be set under AddressSanitizer, which reserves far more
+// address space than any such limit for its own bookkeeping.
+#ifndef TAV1_ADDRESS_SANITIZER
+TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled) {
+  TempDir folder;
+  const std::string small = folder.PathOf("small.jww");
+  const std::string large = folder.PathOf("large.jww");
+  TempDir::WriteBytes(small, DrawingBytes({.version = 600, .memo = "s1\r\ns2", .lines = 2}));
+  // 16 million null elements: two bytes each in the file, eight and more in memory.
+  constexpr uint32_t kElements = 16u << 20;
+  std::string bytes = ZeroHeader(600, MemoField("large")) + Word(0xFFFF) + DWord(kElements);
+  bytes.append(2 * size_t{kElements}, '\0');
+  bytes += Word(0);  // no block definitions
+  TempDir::WriteBytes(large, bytes);
+  const RunLimits limits{.timeoutSeconds = 120, .addressSpaceBytes = uint64_t{128} << 20};
+
+  const RunResult alone = RunJwwmemoWithLimits({"show", small}, limits);
+  if (alone.exitCode != 0) {
+    GTEST_SKIP() << "jwwmemo does not even start within the memory limit here: " << alone.err;
+  }
+
+  const RunResult show = RunJwwmemoWithLimits({"show", small, large, small}, limits);
+  EXPECT_EQ(show.exitCode, 1);
+  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + small + "\ts1\ts2\n");
+  EXPECT_TRUE(show.err.starts_with(large + ": ")) << show.err;
+  EXPECT_NE(show.err.find("memory"), std::string::npos) << show.err;
+
+  const RunResult check = RunJwwmemoWithLimits({"check", small, large, small}, limits);
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.out, small + ": identical\n" + small + ": identical\n");
+  EXPECT_TRUE(check.err.starts_with(large + ": ")) << check.err;
+  EXPECT_NE(check.err.find("memory"), std::string::npos) << check.err;
+}
+#endif
+
+}  // namespace
+}  // namespace tav1::test
