@@ -105,6 +105,20 @@ int RunApply(const ApplyOptions& options) {
                       options.json);
   }
 
+  if (options.backup) {
+    // Rewriting the first would put its old bytes where the second one's are.
+    if (const auto backup = FindBackupAmongFiles(paths)) {
+      return UsageError("apply",
+                        options.table + ": row " +
+                            std::to_string(table.rows[backup->second].number) + ": " +
+                            paths[backup->second] + " is the backup copy of row " +
+                            std::to_string(table.rows[backup->first].number) +
+                            " (FOLDER/Bak/NAME); list only the drawings, or use --no-backup; "
+                            "no file was touched",
+                        options.json);
+    }
+  }
+
   ExecuteOptions execute;
   execute.backup = options.backup;
   execute.dryRun = options.dryRun;

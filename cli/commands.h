@@ -12,6 +12,9 @@ namespace jwwmemo {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFileFailed = 1;  // some file could not be read, reproduced or written
 inline constexpr int kExitUsage = 2;       // bad arguments; no file was touched
+// An interrupted `set` exits with 128 + the signal's number (130 for SIGINT), as a shell
+// reports a program that a signal ended.
+inline constexpr int kExitInterruptedBase = 128;
 
 struct ShowOptions {
   std::vector<std::string> files;

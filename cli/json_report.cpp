@@ -24,6 +24,17 @@ void PutPath(nlohmann::json& object, const std::string& path) {
   object["pathHex"] = hex;
 }
 
+void PrintJsonElement(const nlohmann::json& element) {
+  std::string text = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  // One level deeper, as inside the array.
+  std::string indented = "  ";
+  for (const char c : text) {
+    indented += c;
+    if (c == '\n') indented += "  ";
+  }
+  std::cout << indented;
+}
+
 nlohmann::json StringOrNull(const std::optional<std::string>& text) {
   if (!text) return nullptr;
   return *text;

@@ -15,6 +15,10 @@ void PrintJson(const nlohmann::json& report);
 // bytes replaced and, under "pathHex", given as its bytes in hexadecimal.
 void PutPath(nlohmann::json& object, const std::string& path);
 
+// Prints one element of an array that is printed as its elements come, indented as PrintJson
+// indents them, without a newline after it.
+void PrintJsonElement(const nlohmann::json& element);
+
 // A string, or null when there is none.
 nlohmann::json StringOrNull(const std::optional<std::string>& text);
 

@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
   CLI::App app{"Shows, checks and sets the memo of JWW drawings.", "jwwmemo"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "jwwmemo " TAV1_VERSION);
+  app.footer(
+      "Exit status: 0 every file handled, 1 some file failed, 2 usage error, 128 + N when "
+      "signal N (SIGINT, SIGTERM, SIGHUP) interrupted a run (130 for Ctrl+C).");
 
   jwwmemo::ShowOptions show;
   FileChoice showFiles;

@@ -14,4 +14,9 @@ namespace jwwmemo {
 // link or "..": nothing when every argument names another file.
 std::optional<std::pair<size_t, size_t>> FindRepeatedFile(const std::vector<std::string>& paths);
 
+// The argument positions (drawing, backup) of a FILE that is another FILE's backup copy
+// (FOLDER/Bak/NAME of a FILE named FOLDER/NAME): rewriting the drawing would replace it.
+std::optional<std::pair<size_t, size_t>> FindBackupAmongFiles(
+    const std::vector<std::string>& paths);
+
 }  // namespace jwwmemo

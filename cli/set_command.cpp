@@ -1,6 +1,9 @@
 // `jwwmemo set`: the memo form's batch edit without the window. The FILE arguments form one
 // table in argument order; given lines replace each file's lines, "%%" becomes a running
 // number, and every file whose lines changed is backed up into Bak beside it and rewritten.
+// Each file's result is printed as soon as it is known; an interrupt signal ends the run
+// after the file at hand with the exit status 128 + the signal's number.
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -37,7 +40,7 @@ struct FileResult {
   bool changed = false;
   bool written = false;
   std::optional<std::string> backup;  // where the old bytes were copied
-  std::optional<std::string> error;   // UTF-8
+  std::optional<std::string> error;   // UTF-8: the memo layer's message, then why
 };
 
 std::string LastErrorText(const tav1::CTav1Doc& doc, const char* fallback) {
@@ -45,20 +48,26 @@ std::string LastErrorText(const tav1::CTav1Doc& doc, const char* fallback) {
 }
 
 // Loads every file into the table, in argument order; unreadable ones keep their "×" row so
-// that each row's index stays its argument position.
-std::vector<FileResult> LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messages,
-                                  const std::vector<std::string>& paths, Progress& progress) {
-  std::vector<FileResult> results(paths.size());
+// that each row's index stays its argument position. False when an interrupt stopped it.
+bool LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messages, std::vector<FileResult>& results,
+               const std::vector<std::string>& paths, Progress& progress) {
+  results.assign(paths.size(), FileResult{});
   for (size_t i = 0; i < paths.size(); ++i) {
-    progress.Step(i, paths.size(), paths[i]);
     tav1::MemoEntry row;
     row.path = paths[i];
     tav1::SplitPath(row);
     doc.pending.push_back(std::move(row));
-
+  }
+  bool complete = true;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    tav1::MemoEntry& loaded = doc.pending[i];
+    if (doc.Files().Interrupted()) {
+      complete = false;
+      break;
+    }
+    progress.Step(i, paths.size(), paths[i]);
     messages.SetCurrentPath(paths[i]);
     doc.LoadMemo(i);
-    tav1::MemoEntry& loaded = doc.pending[i];
     if (loaded.mark1 == tav1::kMarkFailed) {
       results[i].error = LastErrorText(doc, "could not be read");
       progress.Clear();
@@ -73,7 +82,7 @@ std::vector<FileResult> LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messag
   }
   doc.entries = std::move(doc.pending);
   doc.pending.clear();
-  return results;
+  return complete;
 }
 
 // Gives the loaded rows their new lines and marks "■" each line that ends up different from
@@ -97,45 +106,49 @@ void EditLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   }
 }
 
-void WriteChangedRows(tav1::CTav1Doc& doc, StderrMessageSink& messages,
-                      std::vector<FileResult>& results, const ExecuteOptions& options,
-                      Progress& progress) {
-  const bool backup = options.backup;
-  for (size_t i = 0; i < results.size(); ++i) {
-    FileResult& result = results[i];
-    if (!result.changed) continue;
-    const tav1::MemoEntry& row = doc.entries[i];
-    progress.Step(i, results.size(), row.path);
-    messages.SetCurrentPath(row.path);
-    std::error_code timeError;
-    std::filesystem::file_time_type modified{};
-    if (options.keepMtime) modified = std::filesystem::last_write_time(row.path, timeError);
-    const std::optional<std::string> backupFolder =
-        backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder)) : std::nullopt;
-    switch (tav1::ExecuteRow(doc, i, backupFolder)) {
-      case tav1::ExecuteOutcome::unchanged:
-        break;
-      case tav1::ExecuteOutcome::written:
-        result.written = true;
-        if (options.keepMtime && !timeError) {
-          std::filesystem::last_write_time(row.path, modified, timeError);
-        }
-        if (backupFolder) result.backup = *backupFolder + tav1::kPathSeparator + row.fileName;
-        break;
-      case tav1::ExecuteOutcome::backupFailed:
-        // The memo layer has told the user; its message names the failure.
-        result.error = messages.LastMessage();
-        break;
-      case tav1::ExecuteOutcome::reloadFailed:
-        result.error = LastErrorText(doc, "could not be read again");
-        ReportFileFailure(row.path, *result.error);
-        break;
-      case tav1::ExecuteOutcome::saveFailed:
-        result.error = messages.LastMessage() + ": " + LastErrorText(doc, "write failed");
-        if (doc.LastError()) ReportFileFailure(row.path, doc.LastError()->message);
-        break;
-    }
+// Writes (or, on a dry run, predicts) one changed row. False when an interrupt stopped it:
+// the file is then as it was and its result is not reported.
+bool ProcessChangedRow(tav1::CTav1Doc& doc, StderrMessageSink& messages, size_t i,
+                       FileResult& result, const ExecuteOptions& options) {
+  const bool dryRun = options.dryRun;
+  const tav1::MemoEntry& row = doc.entries[i];
+  messages.SetCurrentPath(row.path);
+  std::error_code timeError;
+  std::filesystem::file_time_type modified{};
+  if (options.keepMtime && !dryRun) {
+    modified = std::filesystem::last_write_time(row.path, timeError);
   }
+  const std::optional<std::string> backupFolder =
+      options.backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder))
+                     : std::nullopt;
+  const tav1::RowResult done =
+      dryRun ? tav1::PredictRow(doc, i, backupFolder) : tav1::ExecuteRow(doc, i, backupFolder);
+  switch (done.outcome) {
+    case tav1::ExecuteOutcome::unchanged:
+      return true;
+    case tav1::ExecuteOutcome::interrupted:
+      return false;
+    case tav1::ExecuteOutcome::written:
+      result.written = !dryRun;
+      if (!dryRun) result.backup = done.backupPath;
+      if (result.written && options.keepMtime && !timeError) {
+        std::filesystem::last_write_time(row.path, modified, timeError);
+      }
+      return true;
+    case tav1::ExecuteOutcome::backupFailed:
+    case tav1::ExecuteOutcome::reloadFailed:
+    case tav1::ExecuteOutcome::saveFailed:
+    case tav1::ExecuteOutcome::changedOnDisk:
+      break;
+  }
+  // The memo layer's message (the window's text) first, when it has one, then why.
+  std::string error = Utf8FromSjis(done.message);
+  if (!error.empty() && !done.reason.empty()) error += ": ";
+  error += done.reason;
+  if (dryRun) error = "would not be written: " + error;
+  result.error = error;
+  ReportFileFailure(row.path, error);
+  return true;
 }
 
 void PrintLineChange(int number, const std::string& oldLine, const std::string& newLine) {
@@ -148,7 +161,7 @@ void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun
   if (!result.loaded || result.error) return;  // told on stderr
   std::cout << row.path << ": ";
   if (!result.changed) {
-    std::cout << "unchanged\n";
+    std::cout << "unchanged" << std::endl;
     return;
   }
   if (dryRun) {
@@ -160,6 +173,7 @@ void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun
   std::cout << '\n';
   PrintLineChange(1, result.oldLine1, row.line1);
   PrintLineChange(2, result.oldLine2, row.line2);
+  std::cout << std::flush;
 }
 
 nlohmann::json ToJson(const tav1::MemoEntry& row, const FileResult& result) {
@@ -175,6 +189,46 @@ nlohmann::json ToJson(const tav1::MemoEntry& row, const FileResult& result) {
   object["oldLine2"] = result.loaded ? nlohmann::json(Utf8FromSjis(result.oldLine2)) : nullptr;
   object["error"] = StringOrNull(result.error);
   return object;
+}
+
+// The results as they come: text lines, or the elements of one JSON array.
+class ResultPrinter {
+ public:
+  ResultPrinter(bool json, bool dryRun) : m_json(json), m_dryRun(dryRun) {}
+
+  void Print(const tav1::MemoEntry& row, const FileResult& result) {
+    if (!m_json) {
+      PrintText(row, result, m_dryRun);
+      return;
+    }
+    std::cout << (m_count == 0 ? "[\n" : ",\n");
+    PrintJsonElement(ToJson(row, result));
+    std::cout << std::flush;
+    ++m_count;
+  }
+
+  void Finish() {
+    if (!m_json) return;
+    std::cout << (m_count == 0 ? "[]\n" : "\n]\n") << std::flush;
+  }
+
+ private:
+  bool m_json;
+  bool m_dryRun;
+  size_t m_count = 0;
+};
+
+std::string SignalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signalNumber);
+  }
 }
 
 }  // namespace
@@ -197,34 +251,48 @@ std::optional<std::string> SjisLine(const std::string& utf8, std::string& proble
 
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
                  const std::optional<int32_t>& start, const ExecuteOptions& options) {
+  const jww::InterruptScope interrupts;
   StderrMessageSink messages;
   tav1::CTav1Doc doc(jww::FileServices::Native(), messages);
   Progress progress(!options.json);
-  std::vector<FileResult> results = LoadTable(doc, messages, paths, progress);
+  std::vector<FileResult> results;
+  bool complete = LoadTable(doc, messages, results, paths, progress);
   EditLines(doc, results, lines, start);
-  if (!options.dryRun) WriteChangedRows(doc, messages, results, options, progress);
-  progress.Clear();
 
-  nlohmann::json report = nlohmann::json::array();
+  ResultPrinter printer(options.json, options.dryRun);
   bool allProcessed = true;
+  size_t reported = 0;
   size_t changed = 0;
   size_t failed = 0;
-  for (size_t i = 0; i < results.size(); ++i) {
-    allProcessed = allProcessed && !results[i].error;
-    if (results[i].error) {
+  for (size_t i = 0; complete && i < results.size(); ++i) {
+    FileResult& result = results[i];
+    if (result.changed) {
+      progress.Step(i, results.size(), paths[i]);
+      if (doc.Files().Interrupted() || !ProcessChangedRow(doc, messages, i, result, options)) {
+        complete = false;
+        break;
+      }
+    }
+    progress.Clear();
+    allProcessed = allProcessed && !result.error;
+    if (result.error) {
       ++failed;
-    } else if (results[i].changed) {
+    } else if (result.changed) {
       ++changed;
     }
-    if (options.json) {
-      report.push_back(ToJson(doc.entries[i], results[i]));
-    } else {
-      PrintText(doc.entries[i], results[i], options.dryRun);
-    }
+    printer.Print(doc.entries[i], result);
+    ++reported;
   }
-  if (options.json) {
-    PrintJson(report);
-  } else {
+  progress.Clear();
+  printer.Finish();
+  if (!complete || interrupts.Signal() != 0) {
+    const int signalNumber = interrupts.Signal() != 0 ? interrupts.Signal() : SIGINT;
+    std::cerr << "jwwmemo: interrupted by " << SignalName(signalNumber) << "; " << reported
+              << " of " << results.size()
+              << " files were processed as reported above, the others were left as they were\n";
+    return kExitInterruptedBase + signalNumber;
+  }
+  if (!options.json) {
     std::cout << results.size() << (results.size() == 1 ? " drawing: " : " drawings: ") << changed
               << (options.dryRun ? " would be written, " : " written, ")
               << results.size() - changed - failed << " unchanged, " << failed << " failed\n";
@@ -259,6 +327,17 @@ int RunSet(const SetOptions& options) {
                       options.files[repeated->second] + " names the same file as " +
                           options.files[repeated->first] + "; give each file once",
                       options.json);
+  }
+
+  if (options.backup) {
+    // Rewriting the first would put its old bytes where the second one's are.
+    if (const auto backup = FindBackupAmongFiles(options.files)) {
+      return UsageError("set",
+                        options.files[backup->second] + " is the backup copy of " +
+                            options.files[backup->first] +
+                            " (FOLDER/Bak/NAME); give only the drawings, or use --no-backup",
+                        options.json);
+    }
   }
 
   ExecuteOptions execute;

@@ -1,5 +1,6 @@
 // The memo layer's messages on the command line: each Shift_JIS message is converted to
-// UTF-8 and printed to stderr after the path of the file being processed.
+// UTF-8 and kept, so that the command prints it on the file's one failure line together
+// with the reason.
 #pragma once
 
 #include <string>

@@ -175,13 +175,16 @@ std::optional<DrawingError> DrawingSlot::LoadHeaderFrom(CFile& file) {
   return std::nullopt;
 }
 
-std::optional<DrawingError> DrawingSlot::Save(const std::string& path, FileServices& files) {
+std::optional<DrawingError> DrawingSlot::Save(const std::string& path, FileServices& files,
+                                              const ReplaceOptions& options) {
   if (std::optional<DrawingError> refusal = RefuseHeaderOnly()) return refusal;
   std::unique_ptr<ReplacementFile> replacement;
   try {
-    replacement = files.CreateReplacement(path);
+    replacement = files.CreateReplacement(path, options);
   } catch (const CException& e) {
     return DrawingError{DrawingError::openFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::openFailed, "out of memory"};
   }
   // On any failure the replacement is destroyed uncommitted: the target keeps its bytes.
   if (std::optional<DrawingError> failure = SaveTo(*replacement)) return failure;
@@ -189,6 +192,8 @@ std::optional<DrawingError> DrawingSlot::Save(const std::string& path, FileServi
     replacement->Commit();
   } catch (const CException& e) {
     return DrawingError{DrawingError::writeFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::writeFailed, "out of memory while writing the file"};
   }
   return std::nullopt;
 }
@@ -212,6 +217,8 @@ std::optional<DrawingError> DrawingSlot::SaveTo(CFile& file) {
     ar.Close();
   } catch (const CException& e) {
     return DrawingError{DrawingError::writeFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::writeFailed, "out of memory while writing the drawing"};
   }
   return std::nullopt;
 }

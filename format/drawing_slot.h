@@ -51,8 +51,11 @@ class DrawingSlot {
   bool HoldsHeaderOnly() const { return m_headerOnly; }
 
   // Writes the drawing to `path` through a replacement file: the target keeps its old bytes
-  // unless every byte was written, flushed and the replacement renamed over it.
-  std::optional<DrawingError> Save(const std::string& path, FileServices& files);
+  // unless every byte was written, flushed and the replacement renamed over it. `options`
+  // says whether the target must still be the file that was read, and whether it is written
+  // in place. Running out of memory is a writeFailed like any other failure.
+  std::optional<DrawingError> Save(const std::string& path, FileServices& files,
+                                   const ReplaceOptions& options = {});
   // Writes the drawing into an open file.
   std::optional<DrawingError> SaveTo(CFile& file);
 

@@ -3,18 +3,112 @@
 // Tests put a FileServices of their own in place to inject failures.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "format/file.h"
 
 namespace jww {
 
-// A new file that takes the place of an existing path only when Commit() succeeds.
-// The bytes go to a temporary file in the target's folder; Commit() flushes them to disk
-// (fsync), gives the temporary file the target's permission bits and renames it over the
-// target. Destroying an uncommitted replacement removes the temporary file and leaves the
-// target as it was.
+// The outcome of a file operation: ok, or what went wrong, why (one line that ends with the
+// system's error text where there is one) and the system's error number (errno on POSIX,
+// 0 when none applies).
+class FileStatus {
+ public:
+  enum Kind {
+    ok,
+    notFound,      // the path names nothing
+    accessDenied,  // permissions, a read-only file, a read-only file system
+    notRegular,    // a folder, device, pipe or socket where a file was expected
+    notDirectory,  // something else where a folder was expected
+    sameFile,      // two paths that must name different files name the same one
+    changed,       // the file is no longer the one that was read
+    diskFull,
+    interrupted,  // the run was asked to stop
+    ioError,      // anything else the system reported
+  };
+
+  FileStatus() = default;
+  static FileStatus Ok() { return FileStatus(); }
+  static FileStatus Error(Kind kind, std::string message, int osError = 0) {
+    return FileStatus(kind, std::move(message), osError);
+  }
+
+  bool IsOk() const { return m_kind == ok; }
+  Kind GetKind() const { return m_kind; }
+  const std::string& Message() const { return m_message; }
+  int OsError() const { return m_osError; }
+
+ private:
+  FileStatus(Kind kind, std::string message, int osError)
+      : m_kind(kind), m_message(std::move(message)), m_osError(osError) {}
+
+  Kind m_kind = ok;
+  std::string m_message;
+  int m_osError = 0;
+};
+
+// Which file a path named at one moment, and the version of it: the file system's numbers for
+// the file, its size and its modification time. Opaque to the callers, who only compare.
+class FileIdentity {
+ public:
+  FileIdentity() = default;
+  FileIdentity(uint64_t volume, uint64_t file, uint64_t size, int64_t modifiedNanoseconds)
+      : m_volume(volume), m_file(file), m_size(size), m_modified(modifiedNanoseconds) {}
+
+  // The same file, whatever it holds now (also through another path or link).
+  bool IsSameFile(const FileIdentity& other) const {
+    return m_volume == other.m_volume && m_file == other.m_file;
+  }
+  // The same file, not written since: same size and modification time.
+  bool IsUnchanged(const FileIdentity& other) const {
+    return IsSameFile(other) && m_size == other.m_size && m_modified == other.m_modified;
+  }
+
+ private:
+  uint64_t m_volume = 0;
+  uint64_t m_file = 0;
+  uint64_t m_size = 0;
+  int64_t m_modified = 0;
+};
+
+// What Inspect() tells of a path (links followed).
+struct FileInfo {
+  enum class Type { regular, directory, other };
+  FileIdentity identity;
+  Type type = Type::other;
+  uint64_t size = 0;
+  uint64_t links = 1;     // names the file has (hard links)
+  bool readOnly = false;  // its permissions let nobody write it
+};
+
+// How a drawing can be rewritten so that it keeps its identity (owner, group, mode, ACL,
+// extended attributes, hard links).
+struct RewritePlan {
+  // False: a new file is written beside it and takes its name (the drawing is old or new at
+  // every moment). True: the new bytes go into the file itself, which is safe only with a
+  // verified copy of the old bytes elsewhere.
+  bool inPlace = false;
+  std::string whyInPlace;  // e.g. "it has 2 hard links"
+};
+
+// How CreateReplacement goes about it.
+struct ReplaceOptions {
+  // The file that must still be at the path when the new bytes take its place; a file
+  // written or replaced by someone else since is not overwritten (FileStatus::changed).
+  std::optional<FileIdentity> expected;
+  // Write into the file itself (see RewritePlan) instead of a new file renamed over it.
+  bool inPlace = false;
+};
+
+// A new version of a file, visible only when Commit() succeeds. Normally the bytes go to a
+// temporary file in the target's folder; Commit() flushes them to disk, gives the temporary
+// file the target's owner, group, permissions, ACL and extended attributes and renames it
+// over the target. In place, the bytes are collected and Commit() writes them over the
+// target's, putting the old bytes back when that fails. Destroying an uncommitted
+// replacement removes the temporary file and leaves the target as it was.
 class ReplacementFile : public CFile {
  public:
   virtual void Commit() = 0;  // raises CFileException; the target is then unchanged
@@ -27,18 +121,55 @@ class FileServices {
   // Opens an existing file for reading only; raises CFileException when it cannot.
   virtual std::unique_ptr<CFile> OpenForReading(const std::string& path) = 0;
   // Starts the safe replacement of `path`; raises CFileException when the temporary file
-  // cannot be created.
-  virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path) = 0;
-  // Creates one folder; false when it could not be created (also when it already exists).
-  virtual bool CreateDirectory(const std::string& path) = 0;
-  // Copies a file over `to` (overwriting it), keeping its bytes, permission bits and
-  // modification time; the copy itself is flushed to disk. False on any failure.
-  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+  // cannot be created or the target may not be written (also a file whose permissions let
+  // nobody write it, whoever runs the program).
+  virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path,
+                                                             const ReplaceOptions& options) = 0;
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path) {
+    return CreateReplacement(path, ReplaceOptions{});
+  }
+  // Creates one folder. Not ok also when something exists at the path already, a folder
+  // included: callers that accept an existing folder ask IsDirectory.
+  virtual FileStatus CreateDirectory(const std::string& path) = 0;
+  // Copies the file `from` over `to` (replacing it), keeping its bytes, permission bits,
+  // modification time and extended attributes; the copy is flushed to disk before it takes
+  // the name `to`. With `expected`, a source that is no longer that file is not copied
+  // (changed), and a `to` that is the source itself is refused (sameFile).
+  virtual FileStatus CopyFile(const std::string& from, const std::string& to,
+                              const std::optional<FileIdentity>& expected = std::nullopt) = 0;
   // True when `path` names an existing folder.
   virtual bool IsDirectory(const std::string& path) = 0;
+  // What the path names now.
+  virtual FileStatus Inspect(const std::string& path, FileInfo& info) = 0;
+  // How the file at `path` would be rewritten; accessDenied (with the reason) when it may
+  // not be rewritten at all, as for a file whose permissions let nobody write it.
+  virtual FileStatus PlanRewrite(const std::string& path, RewritePlan& plan) = 0;
+  // Whether a new file could be created in `folder` now (for predictions).
+  virtual FileStatus CheckCanCreateIn(const std::string& folder) = 0;
+  // True once the run was asked to stop (an interrupt signal while an InterruptScope was
+  // active); a replacement then refuses to commit and the caller stops after the file.
+  virtual bool Interrupted() = 0;
 
   // The services of this operating system.
   static FileServices& Native();
+};
+
+// While one exists, SIGINT, SIGTERM and SIGHUP (Ctrl+C and close events elsewhere) do not end
+// the process: they are noted, FileServices::Interrupted() turns true, and the run stops after
+// the file it is at. A second signal ends the process at once after removing the temporary
+// file being written. One scope at a time.
+class InterruptScope {
+ public:
+  InterruptScope();
+  ~InterruptScope();
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+  // The signal that interrupted the run, 0 when none did.
+  int Signal() const;
+  // Ends the scope and delivers the noted signal again with the previous handling, as if it
+  // arrived now (the window uses it to end as the signal asked once the run is tidy).
+  void RaiseAgain();
 };
 
 }  // namespace jww

@@ -1,7 +1,11 @@
 // FileServices on POSIX: plain descriptors, replacement through a temporary file in the
-// target's folder renamed over it, and copies that keep permission bits and times.
+// target's folder renamed over it (or, where a new file could not keep the drawing's identity,
+// a rewrite in place), copies that keep permission bits, times and extended attributes, and
+// the interrupt signals that end a run between two files.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/exceptions.h"
@@ -23,6 +28,52 @@ constexpr mode_t kDefaultNewFileMode = 0666;
 constexpr size_t kCopyChunkSize = 1 << 16;
 // Room kept in a file name for the ".XXXXXX" suffix of a temporary file (names end at 255).
 constexpr size_t kMaxTempBaseName = 200;
+constexpr mode_t kAnyoneMayWrite = 0222;
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The interrupt state, shared with the signal handler: the first signal is noted, a second
+// one removes the temporary file being written and ends the process.
+volatile sig_atomic_t g_interruptSignal = 0;
+volatile sig_atomic_t g_tempPathSet = 0;
+char g_tempPath[PATH_MAX + 1];
+struct sigaction g_savedActions[std::size(kInterruptSignals)];
+bool g_scopeActive = false;
+
+extern "C" void OnInterruptSignal(int signalNumber) {
+  if (g_interruptSignal != 0) {
+    if (g_tempPathSet) ::unlink(g_tempPath);
+    ::_exit(128 + signalNumber);
+  }
+  g_interruptSignal = signalNumber;
+}
+
+// The temporary file that a second interrupt removes before the process ends.
+void RegisterTempFile(const std::string& path) {
+  g_tempPathSet = 0;
+  if (path.size() >= sizeof g_tempPath) return;
+  std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
+  g_tempPathSet = 1;
+}
+
+void UnregisterTempFile() { g_tempPathSet = 0; }
+
+// Holds the interrupt signals back while a file is rewritten in place: they are delivered
+// (and noted) when it is over, so the file is old or new but never half written.
+class ScopedSignalBlock {
+ public:
+  ScopedSignalBlock() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signalNumber : kInterruptSignals) sigaddset(&blocked, signalNumber);
+    ::sigprocmask(SIG_BLOCK, &blocked, &m_saved);
+  }
+  ~ScopedSignalBlock() { ::sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
+  ScopedSignalBlock(const ScopedSignalBlock&) = delete;
+  ScopedSignalBlock& operator=(const ScopedSignalBlock&) = delete;
+
+ private:
+  sigset_t m_saved;
+};
 
 CFileException::Cause CauseFromErrno(int error) {
   switch (error) {
@@ -64,6 +115,128 @@ CFileException::Cause CauseFromErrno(int error) {
 
 [[noreturn]] void ThrowFileError(int error, const std::string& path, std::string_view what) {
   ThrowFileError(CauseFromErrno(error), error, path, what);
+}
+
+[[noreturn]] void ThrowInterrupted(const std::string& path) {
+  throw CFileException(CFileException::genericException, EINTR, path,
+                       "the run was interrupted; the file was left as it was");
+}
+
+[[noreturn]] void ThrowChanged(const std::string& path) {
+  throw CFileException(CFileException::sharingViolation, 0, path,
+                       "the file was written by another program since it was read; "
+                       "it was left as that program wrote it");
+}
+
+FileStatus::Kind KindFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return FileStatus::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileStatus::accessDenied;
+    case EISDIR:
+      return FileStatus::notRegular;
+    case ENOTDIR:
+    case EEXIST:
+      return FileStatus::notDirectory;
+    case ENOSPC:
+    case EDQUOT:
+      return FileStatus::diskFull;
+    case EINTR:
+      return FileStatus::interrupted;
+    default:
+      return FileStatus::ioError;
+  }
+}
+
+// A failure with the system's error text after `what`.
+FileStatus ErrnoStatus(int error, std::string_view what) {
+  std::string message(what);
+  message += ": ";
+  message += std::strerror(error);
+  return FileStatus::Error(KindFromErrno(error), std::move(message), error);
+}
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return FileIdentity(
+      static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+      static_cast<uint64_t>(status.st_size),
+      static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec);
+}
+
+bool NobodyMayWrite(const struct stat& status) { return (status.st_mode & kAnyoneMayWrite) == 0; }
+
+bool InMyGroups(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether this process can give a file it creates the owner and group of `status`.
+bool CanGiveOwnership(const struct stat& status) {
+  if (::geteuid() == 0) return true;
+  return status.st_uid == ::geteuid() && InMyGroups(status.st_gid);
+}
+
+// Extended attributes that make up a file's identity: a failure to set them fails the copy.
+// Others (security labels, trusted attributes) are copied where the system allows it.
+bool IsIdentityAttribute(std::string_view name) {
+  return name.rfind("user.", 0) == 0 || name.rfind("system.posix_acl_", 0) == 0;
+}
+
+// Copies every extended attribute (the ACL among them) of `fromFd` or, when it is negative, of
+// the file at `fromPath` onto `toFd`. With `tolerateUnsupported`, a destination that cannot
+// hold extended attributes at all is accepted (a backup folder on another file system).
+FileStatus CopyAttributes(int fromFd, const std::string& fromPath, int toFd,
+                          bool tolerateUnsupported) {
+  const auto list = [&](char* buffer, size_t size) {
+    return fromFd >= 0 ? ::flistxattr(fromFd, buffer, size)
+                       : ::listxattr(fromPath.c_str(), buffer, size);
+  };
+  const auto get = [&](const char* name, void* buffer, size_t size) {
+    return fromFd >= 0 ? ::fgetxattr(fromFd, name, buffer, size)
+                       : ::getxattr(fromPath.c_str(), name, buffer, size);
+  };
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return FileStatus::Ok();
+      return ErrnoStatus(errno, "cannot list the extended attributes");
+    }
+    if (size == 0) return FileStatus::Ok();
+    names.resize(static_cast<size_t>(size));
+    const ssize_t got = list(names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return ErrnoStatus(errno, "cannot list the extended attributes");
+  }
+  std::vector<char> value;
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    ssize_t size = get(name, nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<size_t>(size));
+      size = get(name, value.data(), value.size());
+    }
+    const bool identity = IsIdentityAttribute(name);
+    if (size < 0) {
+      if (!identity) continue;
+      return ErrnoStatus(errno, std::string("cannot read the extended attribute ") + name);
+    }
+    if (::fsetxattr(toFd, name, value.data(), static_cast<size_t>(size), 0) != 0) {
+      if (!identity || (tolerateUnsupported && errno == ENOTSUP)) continue;
+      return ErrnoStatus(errno, std::string("cannot set the extended attribute ") + name);
+    }
+  }
+  return FileStatus::Ok();
 }
 
 [[noreturn]] void ThrowWriteError(int error, const std::string& path, uint64_t offset) {
@@ -243,18 +416,36 @@ class PosixReadFile final : public CFile {
   size_t m_readAheadEnd = 0;
 };
 
+// Checks, just before new bytes take the target's place, that the target is still the file
+// that was read: another program's complete save in the meantime is kept, not overwritten.
+void CheckStillExpected(const std::string& target, const std::string& path,
+                        const std::optional<FileIdentity>& expected) {
+  if (!expected) return;
+  struct stat status;
+  if (::stat(target.c_str(), &status) != 0) {
+    if (errno == ENOENT) ThrowChanged(path);
+    ThrowFileError(errno, path, "cannot check the file before replacing it");
+  }
+  if (!IdentityOf(status).IsUnchanged(*expected)) ThrowChanged(path);
+}
+
 class PosixReplacementFile final : public ReplacementFile {
  public:
-  PosixReplacementFile(std::string path, std::string target, std::string tempPath, int fd)
+  PosixReplacementFile(std::string path, std::string target, std::string tempPath, int fd,
+                       std::optional<FileIdentity> expected)
       : m_path(std::move(path)),
         m_target(std::move(target)),
         m_tempPath(std::move(tempPath)),
-        m_fd(fd) {}
+        m_fd(fd),
+        m_expected(expected) {
+    RegisterTempFile(m_tempPath);
+  }
 
   ~PosixReplacementFile() override {
     if (!m_committed) {
       m_fd.Reset();
       ::unlink(m_tempPath.c_str());
+      UnregisterTempFile();
     }
   }
 
@@ -267,6 +458,7 @@ class PosixReplacementFile final : public ReplacementFile {
       ThrowFileError(CFileException::genericException, EBADF, m_path,
                      "write after the replacement was closed");
     }
+    if (g_interruptSignal != 0) ThrowInterrupted(m_path);
     size_t written;
     const bool complete = WriteFully(m_fd.Get(), static_cast<const char*>(buffer), count, written);
     m_written += written;
@@ -284,29 +476,146 @@ class PosixReplacementFile final : public ReplacementFile {
       ThrowFileError(CFileException::genericException, EBADF, m_path, "replacement already failed");
     }
     if (::fsync(m_fd.Get()) != 0) ThrowWriteError(errno, m_path, m_written);
-
-    struct stat targetStatus;
-    const mode_t mode = ::stat(m_target.c_str(), &targetStatus) == 0
-                            ? targetStatus.st_mode & kPermissionBits
-                            : kDefaultNewFileMode & ~CurrentUmask();
-    if (::fchmod(m_fd.Get(), mode) != 0) ThrowFileError(errno, m_path, "cannot set permissions");
+    GiveTargetsIdentity();
     // Some file systems report a failed write-back only when the file is closed.
     if (!m_fd.Close()) ThrowWriteError(errno, m_path, m_written);
+    CheckStillExpected(m_target, m_path, m_expected);
+    if (g_interruptSignal != 0) ThrowInterrupted(m_path);
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
       ThrowFileError(errno, m_path, "cannot replace the file");
     }
     m_committed = true;
+    UnregisterTempFile();
     SyncFolder(FolderOf(m_target));
   }
 
  private:
+  // The owner, group, permissions, ACL and extended attributes of the file replaced; a new
+  // file gets the default permissions.
+  void GiveTargetsIdentity() {
+    struct stat targetStatus;
+    if (::stat(m_target.c_str(), &targetStatus) != 0) {
+      if (errno != ENOENT) ThrowFileError(errno, m_path, "cannot read the file's attributes");
+      if (::fchmod(m_fd.Get(), kDefaultNewFileMode & ~CurrentUmask()) != 0) {
+        ThrowFileError(errno, m_path, "cannot set permissions");
+      }
+      return;
+    }
+    struct stat tempStatus;
+    if (::fstat(m_fd.Get(), &tempStatus) != 0) ThrowFileError(errno, m_path, "cannot set owner");
+    // Owner first: a change of owner clears the set-user-ID bits, which chmod then restores.
+    if ((tempStatus.st_uid != targetStatus.st_uid || tempStatus.st_gid != targetStatus.st_gid) &&
+        ::fchown(m_fd.Get(), targetStatus.st_uid, targetStatus.st_gid) != 0) {
+      ThrowFileError(errno, m_path, "cannot give the new file the drawing's owner and group");
+    }
+    if (::fchmod(m_fd.Get(), targetStatus.st_mode & kPermissionBits) != 0) {
+      ThrowFileError(errno, m_path, "cannot set permissions");
+    }
+    const FileStatus attributes = CopyAttributes(-1, m_target, m_fd.Get(), false);
+    if (!attributes.IsOk()) {
+      throw CFileException(CFileException::accessDenied, attributes.OsError(), m_path,
+                           attributes.Message());
+    }
+  }
+
   std::string m_path;      // as given, for failures
   std::string m_target;    // the file that is replaced (a link's target)
   std::string m_tempPath;  // the temporary file next to it
   UniqueFd m_fd;
+  std::optional<FileIdentity> m_expected;
   uint64_t m_written = 0;
   bool m_committed = false;
 };
+
+// Writes the new bytes over the file's own: the file keeps its inode, so its owner, group,
+// permissions, ACL, attributes and every hard link stay. The bytes are collected first and
+// written in one go with the interrupt signals held back; if that fails, the old bytes are put
+// back. Used only when a verified copy of the old bytes exists elsewhere.
+class PosixInPlaceFile final : public ReplacementFile {
+ public:
+  PosixInPlaceFile(std::string path, std::string target, std::optional<FileIdentity> expected)
+      : m_path(std::move(path)), m_target(std::move(target)), m_expected(expected) {}
+
+  size_t Read(void*, size_t) override {
+    ThrowFileError(CFileException::accessDenied, EBADF, m_path, "file is open for writing only");
+  }
+
+  void Write(const void* buffer, size_t count) override {
+    if (g_interruptSignal != 0) ThrowInterrupted(m_path);
+    m_bytes.append(static_cast<const char*>(buffer), count);
+  }
+
+  uint64_t GetLength() const override { return m_bytes.size(); }
+  void Close() override {}
+  const std::string& GetFilePath() const override { return m_path; }
+
+  void Commit() override {
+    if (m_committed) return;
+    const ScopedSignalBlock holdSignals;
+    if (g_interruptSignal != 0) ThrowInterrupted(m_path);
+    UniqueFd fd(::open(m_target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.IsOpen()) ThrowFileError(errno, m_path, "cannot open for writing");
+    struct stat status;
+    if (::fstat(fd.Get(), &status) != 0) ThrowFileError(errno, m_path, "cannot open for writing");
+    if (!S_ISREG(status.st_mode)) {
+      ThrowFileError(CFileException::accessDenied, EISDIR, m_path, "not a regular file");
+    }
+    if (m_expected && !IdentityOf(status).IsUnchanged(*m_expected)) ThrowChanged(m_path);
+
+    std::string old(static_cast<size_t>(status.st_size), '\0');
+    const ssize_t got = ReadFully(fd.Get(), old.data(), old.size());
+    if (got < 0) ThrowFileError(errno, m_path, "cannot read the old bytes before rewriting");
+    old.resize(static_cast<size_t>(got));
+
+    if (!WriteAt(fd.Get(), m_bytes)) {
+      const int error = errno;
+      WriteAt(fd.Get(), old);  // the old bytes back; the backup copy holds them too
+      ThrowWriteError(error, m_path, 0);
+    }
+    if (!fd.Close()) ThrowWriteError(errno, m_path, m_bytes.size());
+    m_committed = true;
+  }
+
+ private:
+  // Puts `bytes` at the start of the file, cuts it after them and flushes it to disk.
+  static bool WriteAt(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put =
+          ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<size_t>(put);
+    }
+    return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  }
+
+  std::string m_path;
+  std::string m_target;
+  std::optional<FileIdentity> m_expected;
+  std::string m_bytes;
+  bool m_committed = false;
+};
+
+// The reason a file may not be written at all, or nothing.
+std::optional<FileStatus> RefuseWriting(const std::string& target, const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) {
+    return FileStatus::Error(FileStatus::notRegular, "cannot create: it is a folder", EISDIR);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return FileStatus::Error(FileStatus::notRegular, "cannot create: not a regular file", EINVAL);
+  }
+  // A file that nobody may write is read-only also for the administrator.
+  if (NobodyMayWrite(status)) {
+    return FileStatus::Error(
+        FileStatus::accessDenied,
+        std::string("cannot create: the file is read-only: ") + std::strerror(EACCES), EACCES);
+  }
+  if (::access(target.c_str(), W_OK) != 0) return ErrnoStatus(errno, "cannot create");
+  return std::nullopt;
+}
 
 class PosixFileServices final : public FileServices {
  public:
@@ -334,48 +643,72 @@ class PosixFileServices final : public FileServices {
                                            static_cast<uint64_t>(status.st_size));
   }
 
-  std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path) override {
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path,
+                                                     const ReplaceOptions& options) override {
     const std::string target = ResolveLink(path);
     struct stat status;
     if (::stat(target.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode)) {
-        ThrowFileError(CFileException::accessDenied, EISDIR, path, "cannot create");
+      if (const std::optional<FileStatus> refusal = RefuseWriting(target, status)) {
+        throw CFileException(CFileException::accessDenied, refusal->OsError(), path,
+                             refusal->Message());
       }
-      // A read-only file is not replaced behind its owner's back.
-      if (::access(target.c_str(), W_OK) != 0) ThrowFileError(errno, path, "cannot create");
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT || options.inPlace) {
       ThrowFileError(errno, path, "cannot create");
     }
+    if (options.inPlace) return std::make_unique<PosixInPlaceFile>(path, target, options.expected);
     std::string tempPath = TempTemplateFor(target);
     const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0) ThrowFileError(errno, path, "cannot create a temporary file");
-    return std::make_unique<PosixReplacementFile>(path, target, std::move(tempPath), fd);
+    return std::make_unique<PosixReplacementFile>(path, target, std::move(tempPath), fd,
+                                                  options.expected);
   }
 
-  bool CreateDirectory(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0;
+  FileStatus CreateDirectory(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return FileStatus::Ok();
+    return ErrnoStatus(errno, "cannot create the folder " + path);
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
+  FileStatus CopyFile(const std::string& from, const std::string& to,
+                      const std::optional<FileIdentity>& expected) override {
     UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.IsOpen()) return ErrnoStatus(errno, "cannot open " + from);
     struct stat status;
-    if (!source.IsOpen() || ::fstat(source.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      return false;
+    if (::fstat(source.Get(), &status) != 0) return ErrnoStatus(errno, "cannot read " + from);
+    if (!S_ISREG(status.st_mode)) {
+      return FileStatus::Error(FileStatus::notRegular, from + " is not a regular file", EINVAL);
     }
+    if (expected && !IdentityOf(status).IsUnchanged(*expected)) {
+      return FileStatus::Error(FileStatus::changed,
+                               from + " was written by another program since it was read");
+    }
+    struct stat existing;
+    if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == status.st_dev &&
+        existing.st_ino == status.st_ino) {
+      return FileStatus::Error(FileStatus::sameFile,
+                               "the backup copy " + to + " is the drawing itself");
+    }
+
     std::string tempPath = TempTemplateFor(to);
     UniqueFd copy(::mkostemp(tempPath.data(), O_CLOEXEC));
-    if (!copy.IsOpen()) return false;
-    const bool copied = CopyContents(source.Get(), copy.Get()) &&
-                        ::fchmod(copy.Get(), status.st_mode & kPermissionBits) == 0 &&
-                        SetTimes(copy.Get(), status) && ::fsync(copy.Get()) == 0 && copy.Close() &&
-                        ::rename(tempPath.c_str(), to.c_str()) == 0;
-    if (!copied) {
+    if (!copy.IsOpen()) return ErrnoStatus(errno, "cannot create a file beside " + to);
+    RegisterTempFile(tempPath);
+    FileStatus result = CopyInto(source.Get(), copy.Get(), status, from, to);
+    if (result.IsOk() && !copy.Close()) result = ErrnoStatus(errno, "cannot write " + to);
+    if (result.IsOk() && g_interruptSignal != 0) {
+      result = FileStatus::Error(FileStatus::interrupted, "the run was interrupted", EINTR);
+    }
+    if (result.IsOk() && ::rename(tempPath.c_str(), to.c_str()) != 0) {
+      result = ErrnoStatus(errno, "cannot give the copy the name " + to);
+    }
+    if (!result.IsOk()) {
       copy.Reset();
       ::unlink(tempPath.c_str());
-      return false;
+      UnregisterTempFile();
+      return result;
     }
+    UnregisterTempFile();
     SyncFolder(FolderOf(to));
-    return true;
+    return FileStatus::Ok();
   }
 
   bool IsDirectory(const std::string& path) override {
@@ -383,8 +716,74 @@ class PosixFileServices final : public FileServices {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   }
 
+  FileStatus Inspect(const std::string& path, FileInfo& info) override {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return ErrnoStatus(errno, "cannot open");
+    info.identity = IdentityOf(status);
+    info.type = S_ISREG(status.st_mode)   ? FileInfo::Type::regular
+                : S_ISDIR(status.st_mode) ? FileInfo::Type::directory
+                                          : FileInfo::Type::other;
+    info.size = static_cast<uint64_t>(status.st_size);
+    info.links = static_cast<uint64_t>(status.st_nlink);
+    info.readOnly = NobodyMayWrite(status);
+    return FileStatus::Ok();
+  }
+
+  FileStatus PlanRewrite(const std::string& path, RewritePlan& plan) override {
+    const std::string target = ResolveLink(path);
+    struct stat status;
+    if (::stat(target.c_str(), &status) != 0) return ErrnoStatus(errno, "cannot create");
+    if (const std::optional<FileStatus> refusal = RefuseWriting(target, status)) return *refusal;
+    plan = RewritePlan{};
+    if (status.st_nlink > 1) {
+      plan.whyInPlace = "it has " + std::to_string(status.st_nlink) + " hard links";
+    } else if (!CanGiveOwnership(status)) {
+      plan.whyInPlace = "a new file could not be given its owner and group";
+    } else if (!CheckCanCreateIn(FolderOf(target)).IsOk()) {
+      plan.whyInPlace = "its folder does not let new files be created";
+    }
+    plan.inPlace = !plan.whyInPlace.empty();
+    return FileStatus::Ok();
+  }
+
+  FileStatus CheckCanCreateIn(const std::string& folder) override {
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+      return ErrnoStatus(errno, "cannot create files in " + folder);
+    }
+    return FileStatus::Ok();
+  }
+
+  bool Interrupted() override { return g_interruptSignal != 0; }
+
  private:
+  // The bytes, owner (for the administrator), permissions, extended attributes and times of
+  // the source, flushed to disk.
+  static FileStatus CopyInto(int from, int to, const struct stat& status,
+                             const std::string& fromPath, const std::string& toPath) {
+    if (!CopyContents(from, to))
+      return ErrnoStatus(errno, "cannot copy " + fromPath + " to " + toPath);
+    if (::geteuid() == 0) (void)!::fchown(to, status.st_uid, status.st_gid);
+    if (::fchmod(to, status.st_mode & kPermissionBits) != 0) {
+      return ErrnoStatus(errno, "cannot set the permissions of " + toPath);
+    }
+    FileStatus attributes = CopyAttributes(from, fromPath, to, true);
+    if (!attributes.IsOk()) return attributes;
+    if (!SetTimes(to, status)) return ErrnoStatus(errno, "cannot set the times of " + toPath);
+    if (::fsync(to) != 0) return ErrnoStatus(errno, "cannot write " + toPath);
+    return FileStatus::Ok();
+  }
+
+  // copy_file_range where the kernel offers it (no bytes through this process), else reads
+  // and writes.
   static bool CopyContents(int from, int to) {
+    for (;;) {
+      const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunkSize * 16, 0);
+      if (copied == 0) return true;
+      if (copied > 0) continue;
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+      return false;
+    }
     std::vector<char> chunk(kCopyChunkSize);
     for (;;) {
       const ssize_t got = ReadFully(from, chunk.data(), chunk.size());
@@ -406,6 +805,46 @@ class PosixFileServices final : public FileServices {
 FileServices& FileServices::Native() {
   static PosixFileServices services;
   return services;
+}
+
+InterruptScope::InterruptScope() {
+  g_interruptSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = OnInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : kInterruptSignals) sigaddset(&action.sa_mask, signalNumber);
+  action.sa_flags = SA_RESTART;
+  for (size_t k = 0; k < std::size(kInterruptSignals); ++k) {
+    ::sigaction(kInterruptSignals[k], &action, &g_savedActions[k]);
+  }
+  g_scopeActive = true;
+}
+
+namespace {
+
+// Puts back the handling the signals had before the scope.
+void RestoreInterruptHandling() {
+  if (!g_scopeActive) return;
+  for (size_t k = 0; k < std::size(kInterruptSignals); ++k) {
+    ::sigaction(kInterruptSignals[k], &g_savedActions[k], nullptr);
+  }
+  g_scopeActive = false;
+}
+
+}  // namespace
+
+InterruptScope::~InterruptScope() {
+  RestoreInterruptHandling();
+  g_interruptSignal = 0;
+}
+
+int InterruptScope::Signal() const { return g_interruptSignal; }
+
+void InterruptScope::RaiseAgain() {
+  const int signalNumber = g_interruptSignal;
+  RestoreInterruptHandling();
+  g_interruptSignal = 0;
+  if (signalNumber != 0) ::raise(signalNumber);
 }
 
 }  // namespace jww

@@ -131,20 +131,28 @@ void MemoCommands::OnExecute() {
     m_window.ShowMessage(std::string(kMsgChooseFiles));
     return;
   }
+  // An interrupt signal ends the run after the current file, and then the program, as the
+  // signal asked; the files written so far keep their "済".
+  jww::InterruptScope interrupts;
   const std::string backupFolder = BackupFolderFor(entries.front().folder);
-  m_doc.Files().CreateDirectory(backupFolder);  // an existing or blocked folder: see each row
+  (void)m_doc.Files().CreateDirectory(backupFolder);  // an existing or blocked folder: see each row
   const size_t total =
       static_cast<size_t>(std::count_if(entries.begin(), entries.end(), HasChangedLine));
   size_t done = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!HasChangedLine(entries[i])) continue;
+    if (m_doc.Files().Interrupted()) break;
     if (!m_window.ReportProgress(done, total, entries[i].path)) break;
-    ExecuteRow(m_doc, i, backupFolder);
+    if (ExecuteRow(m_doc, i, backupFolder).outcome == ExecuteOutcome::interrupted) break;
     ++done;
   }
   RefreshGrid();
+  if (interrupts.Signal() != 0) interrupts.RaiseAgain();
   // Cancelled: the changed rows not reached keep their "■" and their files are untouched.
-  if (done < total) m_window.ShowMessage(NotProcessedMessage(total - done));
+  // An interrupt ends the program instead, with no window left to read a message in.
+  if (done < total && !m_doc.Files().Interrupted()) {
+    m_window.ShowMessage(NotProcessedMessage(total - done));
+  }
 }
 
 void MemoCommands::RefreshGrid() {

@@ -22,4 +22,11 @@ std::string JoinMemo(const std::string& line1, const std::string& line2,
   return memo;
 }
 
+std::string MergeMemo(const std::string& memoOnDisk, const std::string* line1,
+                      const std::string* line2) {
+  const MemoLines onDisk = SplitMemo(memoOnDisk);
+  return JoinMemo(line1 != nullptr ? *line1 : onDisk.line1,
+                  line2 != nullptr ? *line2 : onDisk.line2, memoOnDisk);
+}
+
 }  // namespace tav1

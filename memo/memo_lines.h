@@ -22,4 +22,10 @@ MemoLines SplitMemo(const std::string& memo);
 std::string JoinMemo(const std::string& line1, const std::string& line2,
                      const std::string& memoJustRead);
 
+// The memo to write over `memoOnDisk` (the memo of the file as it is now): the lines given
+// take the place of its line 1 and line 2, a line not given keeps what the file holds, and
+// its third and later lines stay as they are.
+std::string MergeMemo(const std::string& memoOnDisk, const std::string* line1,
+                      const std::string* line2);
+
 }  // namespace tav1

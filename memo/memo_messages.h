@@ -34,6 +34,13 @@ inline constexpr std::string_view kMsgSuffixMemoNotSjis =
 inline constexpr std::string_view kMsgSuffixBackupFailed =
     "\x82\xCC\x83\x6F\x83\x62\x83\x4E\x83\x41\x83\x62\x83\x76\x82\xC9\x8E\xB8\x94\x73\x82\xB5"
     "\x82\xDC\x82\xB5\x82\xBD";  // のバックアップに失敗しました
+// Follows a file name directly: another program wrote the drawing while it was being
+// rewritten, so its version was kept and nothing was written:
+// は読み込んだ後に他のプログラムが書き換えたため書き込みませんでした
+inline constexpr std::string_view kMsgSuffixChangedOnDisk =
+    "\x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x8C\xE3\x82\xC9\x91\xBC\x82\xCC\x83\x76"
+    "\x83\x8D\x83\x4F\x83\x89\x83\x80\x82\xAA\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82\xBD\x82\xBD"
+    "\x82\xDF\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 
 // A command stopped with the progress window's cancel button tells what it left undone:
 // "中止しました。" then the number of files, then the suffix of the command.

@@ -91,22 +91,26 @@ RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& pat
   // the drawing's bytes into a third file beside the backup, the backup over the drawing,
   // that third file over the backup. Each file's bytes exist on disk at every moment.
   const std::string swap = result.backupPath + kSwapSuffix;
-  if (!files.CopyFile(path, swap)) {
-    result.error = "could not copy the drawing to " + swap + "; nothing was changed";
+  if (const jww::FileStatus copied = files.CopyFile(path, swap); !copied.IsOk()) {
+    result.error = "could not copy the drawing to " + swap + " (" + copied.Message() +
+                   "); nothing was changed";
     RemoveFile(swap);
     return result;
   }
-  if (!files.CopyFile(result.backupPath, path)) {
-    result.error = "could not copy the backup over the drawing; nothing was changed";
+  if (const jww::FileStatus copied = files.CopyFile(result.backupPath, path); !copied.IsOk()) {
+    result.error = "could not copy the backup over the drawing (" + copied.Message() +
+                   "); nothing was changed";
     RemoveFile(swap);
     return result;
   }
-  if (!files.CopyFile(swap, result.backupPath)) {
-    if (files.CopyFile(swap, path)) {
-      result.error = "could not replace the backup; the drawing was given its bytes back";
+  if (const jww::FileStatus copied = files.CopyFile(swap, result.backupPath); !copied.IsOk()) {
+    if (files.CopyFile(swap, path).IsOk()) {
+      result.error = "could not replace the backup (" + copied.Message() +
+                     "); the drawing was given its bytes back";
       RemoveFile(swap);
     } else {
-      result.error = "could not replace the backup; the drawing's old bytes are in " + swap;
+      result.error = "could not replace the backup (" + copied.Message() +
+                     "); the drawing's old bytes are in " + swap;
     }
     return result;
   }

@@ -52,7 +52,9 @@ bool CTav1Doc::ApplyMemo(size_t i) { return ApplyMemoTo(i) == ApplyResult::writt
 ApplyResult CTav1Doc::ApplyMemoTo(size_t i) {
   MemoEntry& row = entries.at(i);
   if (!LoadDrawing(row) || RefuseMemoNotEditable(row)) return ApplyResult::reloadFailed;
-  drawing.kiso.m_strMemo = JoinMemo(row.line1, row.line2, drawing.kiso.m_strMemo.Sjis());
+  drawing.kiso.m_strMemo =
+      MergeMemo(drawing.kiso.m_strMemo.Sjis(), row.mark1 == kMarkChanged ? &row.line1 : nullptr,
+                row.mark2 == kMarkChanged ? &row.line2 : nullptr);
   return SaveDrawing(row) ? ApplyResult::written : ApplyResult::saveFailed;
 }
 

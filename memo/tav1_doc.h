@@ -52,10 +52,13 @@ class CTav1Doc {
   // "×" as LoadDrawing does. So does a drawing whose memo Shift_JIS cannot hold exactly
   // (stored as 16-bit characters it lacks): its lines could not be edited without loss.
   MemoLoadResult LoadMemo(size_t i);
-  // Reloads row i of `entries`, gives it the memo made of line1, CR LF, line2 (and the third
-  // and later lines of the memo just read, unchanged) and saves it. False when the reload or
-  // the save failed.
+  // Reloads row i of `entries`, gives the memo just read the row's lines marked "■" in place
+  // of its own (a line not marked keeps what the file holds; the third and later lines stay)
+  // and saves it. False when the reload or the save failed.
   bool ApplyMemo(size_t i);
+  // After a load: marks the row "×" and returns true when the memo in the slot is held as 16-bit
+  // characters that Shift_JIS cannot hold exactly.
+  bool RefuseMemoNotEditable(MemoEntry& row);
   // ApplyMemo, telling which step failed.
   ApplyResult ApplyMemoTo(size_t i);
 
@@ -73,9 +76,6 @@ class CTav1Doc {
  private:
   jww::FileServices& m_files;
   MessageSink& m_messages;
-  // Marks the row "×" and returns true when the memo in the slot is held as 16-bit
-  // characters that Shift_JIS cannot hold exactly.
-  bool RefuseMemoNotEditable(MemoEntry& row);
 
   std::optional<jww::DrawingError> m_lastError;
 };

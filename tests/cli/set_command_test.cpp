@@ -337,13 +337,15 @@ TEST(SetCommand, FileThatCannotBeBackedUpIsNotWritten) {
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path), before));
-  // The memo layer's message, from Shift_JIS, after the file's path.
-  EXPECT_EQ(run.err, path + ": a.jwwのバックアップに失敗しました\n");
+  // The memo layer's message, from Shift_JIS, after the file's path, then the system's reason.
+  const std::string error = "a.jwwのバックアップに失敗しました: cannot create the folder " +
+                            folder.PathOf("Bak") + ": File exists";
+  EXPECT_EQ(run.err, path + ": " + error + "\n");
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report[0]["ok"], false);
   EXPECT_EQ(report[0]["changed"], true);
   EXPECT_EQ(report[0]["written"], false);
-  EXPECT_EQ(report[0]["error"], "a.jwwのバックアップに失敗しました");
+  EXPECT_EQ(report[0]["error"], error);
 }
 
 TEST(SetCommand, FileNamedWithoutFolderIsBackedUpIntoBakOfTheWorkingFolder) {

@@ -229,14 +229,29 @@ class ObservingServices : public FileServices {
     destroyedAtOpen.push_back(g_destroyed);
     return Native().OpenForReading(path);
   }
-  std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path) override {
-    return Native().CreateReplacement(path);
+  using FileServices::CreateReplacement;
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path,
+                                                     const jww::ReplaceOptions& options) override {
+    return Native().CreateReplacement(path, options);
   }
-  bool CreateDirectory(const std::string& path) override { return Native().CreateDirectory(path); }
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    return Native().CopyFile(from, to);
+  jww::FileStatus CreateDirectory(const std::string& path) override {
+    return Native().CreateDirectory(path);
+  }
+  jww::FileStatus CopyFile(const std::string& from, const std::string& to,
+                           const std::optional<jww::FileIdentity>& expected) override {
+    return Native().CopyFile(from, to, expected);
   }
   bool IsDirectory(const std::string& path) override { return Native().IsDirectory(path); }
+  jww::FileStatus Inspect(const std::string& path, jww::FileInfo& info) override {
+    return Native().Inspect(path, info);
+  }
+  jww::FileStatus PlanRewrite(const std::string& path, jww::RewritePlan& plan) override {
+    return Native().PlanRewrite(path, plan);
+  }
+  jww::FileStatus CheckCanCreateIn(const std::string& folder) override {
+    return Native().CheckCanCreateIn(folder);
+  }
+  bool Interrupted() override { return Native().Interrupted(); }
 
   std::vector<int> destroyedAtOpen;
 };

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -20,7 +24,11 @@ namespace tav1::test {
 namespace {
 
 using jww::CFileException;
+using jww::FileIdentity;
+using jww::FileInfo;
 using jww::FileServices;
+using jww::FileStatus;
+using jww::ReplaceOptions;
 
 FileServices& Native() { return FileServices::Native(); }
 
@@ -201,7 +209,7 @@ TEST(FileServicesTest, ReplacingIsRefusedForAFolderAndForAReadOnlyFile) {
     EXPECT_EQ(failure.m_cause, CFileException::accessDenied);
   }
 
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
+  // Read-only for everyone, the administrator included.
   const std::string path = dir.PathOf("locked.jww");
   TempDir::WriteBytes(path, "kept");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -231,10 +239,10 @@ TEST(FileServicesTest, CreateDirectoryIsTrueOnlyForANewFolder) {
   TempDir dir;
   const std::string bak = dir.PathOf("Bak");
   EXPECT_FALSE(Native().IsDirectory(bak));
-  EXPECT_TRUE(Native().CreateDirectory(bak));
+  EXPECT_TRUE(Native().CreateDirectory(bak).IsOk());
   EXPECT_TRUE(Native().IsDirectory(bak));
-  EXPECT_FALSE(Native().CreateDirectory(bak));
-  EXPECT_FALSE(Native().CreateDirectory(dir.PathOf("missing/Bak")));
+  EXPECT_FALSE(Native().CreateDirectory(bak).IsOk());
+  EXPECT_FALSE(Native().CreateDirectory(dir.PathOf("missing/Bak")).IsOk());
   TempDir::WriteBytes(dir.PathOf("file"), "x");
   EXPECT_FALSE(Native().IsDirectory(dir.PathOf("file")));
 }
@@ -242,7 +250,7 @@ TEST(FileServicesTest, CreateDirectoryIsTrueOnlyForANewFolder) {
 TEST(FileServicesTest, ACopyKeepsBytesPermissionsAndModificationTime) {
   TempDir dir;
   const std::string from = dir.PathOf("plan.jww");
-  ASSERT_TRUE(Native().CreateDirectory(dir.PathOf("Bak")));
+  ASSERT_TRUE(Native().CreateDirectory(dir.PathOf("Bak")).IsOk());
   const std::string to = dir.PathOf("Bak/plan.jww");
   std::string contents(200000, '\0');
   for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 251);
@@ -252,7 +260,7 @@ TEST(FileServicesTest, ACopyKeepsBytesPermissionsAndModificationTime) {
   ASSERT_EQ(::utimensat(AT_FDCWD, from.c_str(), times, 0), 0);
   TempDir::WriteBytes(to, "an older backup");
 
-  EXPECT_TRUE(Native().CopyFile(from, to));
+  EXPECT_TRUE(Native().CopyFile(from, to).IsOk());
   EXPECT_EQ(TempDir::ReadBytes(to), contents);
   EXPECT_EQ(PermissionsOf(to), 0604u);
   struct stat copied {};
@@ -266,12 +274,266 @@ TEST(FileServicesTest, AFailedCopyIsFalseAndLeavesTheDestinationAlone) {
   TempDir dir;
   const std::string to = dir.PathOf("copy.jww");
   TempDir::WriteBytes(to, "kept");
-  EXPECT_FALSE(Native().CopyFile(dir.PathOf("missing.jww"), to));
-  EXPECT_FALSE(Native().CopyFile(dir.Folder(), to));
+  EXPECT_EQ(Native().CopyFile(dir.PathOf("missing.jww"), to).GetKind(), FileStatus::notFound);
+  EXPECT_EQ(Native().CopyFile(dir.Folder(), to).GetKind(), FileStatus::notRegular);
   EXPECT_EQ(TempDir::ReadBytes(to), "kept");
   TempDir::WriteBytes(dir.PathOf("plan.jww"), "x");
-  EXPECT_FALSE(Native().CopyFile(dir.PathOf("plan.jww"), dir.PathOf("missing/copy.jww")));
+  EXPECT_FALSE(Native().CopyFile(dir.PathOf("plan.jww"), dir.PathOf("missing/copy.jww")).IsOk());
   EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"copy.jww", "plan.jww"}));
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileInfo info;
+  EXPECT_TRUE(Native().Inspect(path, info).IsOk()) << path;
+  return info.identity;
+}
+
+TEST(FileServicesTest, InspectTellsTheKindLinksAndWhetherAnyoneMayWrite) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  TempDir::WriteBytes(path, "12345");
+  FileInfo info;
+  ASSERT_TRUE(Native().Inspect(path, info).IsOk());
+  EXPECT_EQ(info.type, FileInfo::Type::regular);
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_EQ(info.links, 1u);
+  EXPECT_FALSE(info.readOnly);
+  ASSERT_EQ(::link(path.c_str(), dir.PathOf("other.jww").c_str()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_TRUE(Native().Inspect(path, info).IsOk());
+  EXPECT_EQ(info.links, 2u);
+  EXPECT_TRUE(info.readOnly);
+  EXPECT_TRUE(info.identity.IsSameFile(IdentityOf(dir.PathOf("other.jww"))));
+  ASSERT_TRUE(Native().Inspect(dir.Folder(), info).IsOk());
+  EXPECT_EQ(info.type, FileInfo::Type::directory);
+  const FileStatus missing = Native().Inspect(dir.PathOf("missing"), info);
+  EXPECT_EQ(missing.GetKind(), FileStatus::notFound);
+  EXPECT_EQ(missing.OsError(), ENOENT);
+  EXPECT_NE(missing.Message().find(std::strerror(ENOENT)), std::string::npos);
+}
+
+TEST(FileServicesTest, PlanRewriteChoosesInPlaceWhereANewFileWouldLoseTheDrawingsIdentity) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  TempDir::WriteBytes(path, "x");
+  jww::RewritePlan plan;
+  ASSERT_TRUE(Native().PlanRewrite(path, plan).IsOk());
+  EXPECT_FALSE(plan.inPlace);
+
+  ASSERT_EQ(::link(path.c_str(), dir.PathOf("other.jww").c_str()), 0);
+  ASSERT_TRUE(Native().PlanRewrite(path, plan).IsOk());
+  EXPECT_TRUE(plan.inPlace);
+  EXPECT_EQ(plan.whyInPlace, "it has 2 hard links");
+
+  const struct {
+    const char* name;
+    std::string path;
+    FileStatus::Kind kind;
+  } refused[] = {
+      {"read-only for everyone", path, FileStatus::accessDenied},
+      {"a folder", dir.Folder(), FileStatus::notRegular},
+      {"missing", dir.PathOf("missing.jww"), FileStatus::notFound},
+  };
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const FileStatus status = Native().PlanRewrite(c.path, plan);
+    EXPECT_EQ(status.GetKind(), c.kind) << status.Message();
+  }
+}
+
+// Another program's save between reading a file and replacing it: the replacement is refused
+// at its commit, whether it writes through a new file or in place, and the other program's
+// bytes stay.
+TEST(FileServicesTest, AFileWrittenByAnotherProgramSinceItWasReadIsNotReplaced) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> otherProgram;
+  } writes[] = {
+      {"renamed over it",
+       [](const std::string& path) {
+         TempDir::WriteBytes(path + ".tmp", "theirs");
+         ASSERT_EQ(::rename((path + ".tmp").c_str(), path.c_str()), 0);
+       }},
+      {"written in place", [](const std::string& path) { TempDir::WriteBytes(path, "theirs"); }},
+      {"removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }},
+  };
+  for (const bool inPlace : {false, true}) {
+    for (const auto& c : writes) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", new file"));
+      TempDir dir;
+      const std::string path = dir.PathOf("plan.jww");
+      TempDir::WriteBytes(path, "ours, as read");
+      ReplaceOptions options;
+      options.expected = IdentityOf(path);
+      options.inPlace = inPlace;
+      auto replacement = Native().CreateReplacement(path, options);
+      replacement->Write("new bytes", 9);
+      c.otherProgram(path);
+      std::set<std::string> namesBefore;  // without the replacement's temporary file
+      for (const std::string& name : NamesIn(dir.Folder())) {
+        if (name.rfind(".plan.jww.", 0) != 0) namesBefore.insert(name);
+      }
+
+      EXPECT_THROW(replacement->Commit(), CFileException);
+      replacement.reset();
+
+      EXPECT_EQ(NamesIn(dir.Folder()), namesBefore) << "a temporary file was left";
+      if (std::filesystem::exists(path)) {
+        EXPECT_EQ(TempDir::ReadBytes(path), "theirs");
+      }
+    }
+  }
+}
+
+TEST(FileServicesTest, AnInPlaceRewriteKeepsTheFileAndEveryLink) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  const std::string link = dir.PathOf("link.jww");
+  TempDir::WriteBytes(path, "the old, longer contents");
+  ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+  const FileIdentity before = IdentityOf(path);
+  ReplaceOptions options;
+  options.expected = before;
+  options.inPlace = true;
+
+  auto replacement = Native().CreateReplacement(path, options);
+  replacement->Write("new ", 4);
+  replacement->Write("bytes", 5);
+  EXPECT_EQ(TempDir::ReadBytes(path), "the old, longer contents");
+  replacement->Commit();
+
+  EXPECT_EQ(TempDir::ReadBytes(path), "new bytes");
+  EXPECT_EQ(TempDir::ReadBytes(link), "new bytes");
+  EXPECT_TRUE(IdentityOf(path).IsSameFile(before));
+  EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
+}
+
+TEST(FileServicesTest, AReplacementKeepsOwnerGroupPermissionsAndExtendedAttributes) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  TempDir::WriteBytes(path, "old");
+  // Extended attributes are checked where the file system holds them.
+  const bool attributes = ::setxattr(path.c_str(), "user.note", "kept", 4, 0) == 0;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  auto replacement = Native().CreateReplacement(path);
+  replacement->Write("new", 3);
+  replacement->Commit();
+
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(TempDir::ReadBytes(path), "new");
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  if (attributes) {
+    char value[16];
+    const ssize_t size = ::getxattr(path.c_str(), "user.note", value, sizeof value);
+    EXPECT_EQ(std::string(value, size > 0 ? static_cast<size_t>(size) : 0), "kept");
+  }
+}
+
+TEST(FileServicesTest, ACopyOntoTheSourceItselfOrFromAChangedSourceIsRefused) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  TempDir::WriteBytes(path, "the drawing");
+  ASSERT_EQ(::symlink(".", dir.PathOf("Bak").c_str()), 0);
+  ASSERT_EQ(::link(path.c_str(), dir.PathOf("hard.jww").c_str()), 0);
+
+  for (const std::string& to : {dir.PathOf("Bak/plan.jww"), dir.PathOf("hard.jww")}) {
+    SCOPED_TRACE(to);
+    const FileStatus status = Native().CopyFile(path, to);
+    EXPECT_EQ(status.GetKind(), FileStatus::sameFile) << status.Message();
+    EXPECT_EQ(TempDir::ReadBytes(path), "the drawing");
+  }
+
+  const FileIdentity read = IdentityOf(path);
+  TempDir::WriteBytes(path, "written since");
+  const std::string copy = dir.PathOf("copy.jww");
+  EXPECT_EQ(Native().CopyFile(path, copy, read).GetKind(), FileStatus::changed);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(Native().CopyFile(path, copy, IdentityOf(path)).IsOk());
+  EXPECT_EQ(TempDir::ReadBytes(copy), "written since");
+  EXPECT_EQ(NamesIn(dir.Folder()),
+            (std::set<std::string>{"Bak", "copy.jww", "hard.jww", "plan.jww"}));
+}
+
+TEST(FileServicesTest, AnInterruptStopsAReplacementAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  TempDir::WriteBytes(path, "old");
+  {
+    const jww::InterruptScope interrupts;
+    auto replacement = Native().CreateReplacement(path);
+    replacement->Write("new", 3);
+    ASSERT_FALSE(Native().Interrupted());
+    ASSERT_EQ(::raise(SIGTERM), 0);  // noted, not fatal
+
+    EXPECT_TRUE(Native().Interrupted());
+    EXPECT_EQ(interrupts.Signal(), SIGTERM);
+    EXPECT_THROW(replacement->Write("more", 4), CFileException);
+    EXPECT_THROW(replacement->Commit(), CFileException);
+  }
+  EXPECT_FALSE(Native().Interrupted());
+  EXPECT_EQ(TempDir::ReadBytes(path), "old");
+  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+}
+
+TEST(FileServicesTest, ASecondInterruptEndsTheProcessAfterRemovingTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  TempDir::WriteBytes(path, "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const jww::InterruptScope interrupts;
+    auto replacement = Native().CreateReplacement(path);
+    replacement->Write("new", 3);
+    ::raise(SIGINT);
+    ::raise(SIGINT);
+    ::_exit(0);  // not reached: the second signal ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_EQ(TempDir::ReadBytes(path), "old");
+  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+}
+
+TEST(FileServicesTest, AnInPlaceRewriteThatFailsPutsTheOldBytesBack) {
+  TempDir dir;
+  const std::string path = dir.PathOf("plan.jww");
+  const std::string link = dir.PathOf("link.jww");
+  const std::string old(3000, 'o');
+  TempDir::WriteBytes(path, old);
+  ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+  ReplaceOptions options;
+  options.expected = IdentityOf(path);
+  options.inPlace = true;
+  auto replacement = Native().CreateReplacement(path, options);
+  const std::string longer(9000, 'n');
+  replacement->Write(longer.data(), longer.size());
+  {
+    const ScopedFileSizeLimit limit(6000);  // the new bytes do not fit, the old ones do
+    try {
+      replacement->Commit();
+      ADD_FAILURE() << "a write beyond the size limit succeeded";
+    } catch (const CFileException& failure) {
+      EXPECT_EQ(failure.m_lOsError, EFBIG);
+    }
+  }
+  EXPECT_EQ(TempDir::ReadBytes(path), old);
+  EXPECT_EQ(TempDir::ReadBytes(link), old);
+  EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
 }
 
 }  // namespace

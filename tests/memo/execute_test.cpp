@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -200,8 +202,8 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
   EXPECT_TRUE(window.messages.empty());
   EXPECT_FALSE(Exists(dir.PathOf("a.jww")));  // nothing written in its place
   EXPECT_FALSE(Exists(dir.PathOf("Bak/a.jww")));
-  EXPECT_EQ(Bytes("b.jww"), damaged);      // not rewritten
-  EXPECT_EQ(Bytes("Bak/b.jww"), damaged);  // the copy was made while it still existed
+  EXPECT_EQ(Bytes("b.jww"), damaged);             // not rewritten
+  EXPECT_FALSE(Exists(dir.PathOf("Bak/b.jww")));  // a drawing that does not load is not copied
   EXPECT_EQ(Bytes("c.jww"), old[2]);
   ExpectMarks({{kFailed, kDone}, {kFailed, kDone}, {kUnchanged, kUnchanged}});
 
@@ -229,23 +231,28 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
 }
 
 TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
-  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(dir.Folder())), ExecuteOutcome::unchanged);
+  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(dir.Folder())).outcome, ExecuteOutcome::unchanged);
 
   // Without a backup folder the row is written and nothing is copied.
-  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt), ExecuteOutcome::written);
+  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
   EXPECT_FALSE(Exists(dir.PathOf("Bak")));
   EXPECT_EQ(files.counts().copyFileCalls, 0u);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
 
   files.faults.failCopyFile = true;
-  EXPECT_EQ(ExecuteRow(doc, 1, BackupFolderFor(dir.Folder())), ExecuteOutcome::backupFailed);
+  const RowResult noBackup = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  EXPECT_EQ(noBackup.outcome, ExecuteOutcome::backupFailed);
+  EXPECT_NE(noBackup.reason.find("injected failure: copy"), std::string::npos) << noBackup.reason;
   files.faults.failCopyFile = false;
   files.faults.failCreateReplacement = true;
-  EXPECT_EQ(ExecuteRow(doc, 1, BackupFolderFor(dir.Folder())), ExecuteOutcome::saveFailed);
+  const RowResult notSaved = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  EXPECT_EQ(notSaved.outcome, ExecuteOutcome::saveFailed);
+  EXPECT_NE(notSaved.reason.find("create replacement"), std::string::npos) << notSaved.reason;
   files.faults.failCreateReplacement = false;
   std::filesystem::remove(dir.PathOf("b.jww"));
-  EXPECT_EQ(ExecuteRow(doc, 1, BackupFolderFor(dir.Folder())), ExecuteOutcome::reloadFailed);
-  EXPECT_EQ(doc.LastError()->kind, jww::DrawingError::openFailed);
+  const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  EXPECT_EQ(gone.outcome, ExecuteOutcome::reloadFailed);
+  EXPECT_NE(gone.reason.find(std::strerror(ENOENT)), std::string::npos) << gone.reason;
 }
 
 }  // namespace

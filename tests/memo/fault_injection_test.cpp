@@ -189,8 +189,12 @@ TEST_F(ExecuteUnderFaultsTest, EachFailedReadOfTheReloadsMarksThatRowFailed) {
     EXPECT_TRUE(window.messages.empty()) << "a failed reload is told by its mark alone";
     for (size_t i = 0; i < kNames.size(); ++i) {
       EXPECT_EQ(doc.entries[i].mark1, written[i] ? kDone : kFailed) << kNames[i];
-      // The copy was taken before the reload failed, and it is exact.
-      EXPECT_TRUE(Bytes("Bak/" + kNames[i]) == oldBytes[i]) << kNames[i];
+      // A drawing is copied only once it has loaded again, and then exactly.
+      if (written[i]) {
+        EXPECT_TRUE(Bytes("Bak/" + kNames[i]) == oldBytes[i]) << kNames[i];
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/" + kNames[i]))) << kNames[i];
+      }
     }
   }
 }
@@ -223,7 +227,8 @@ TEST_F(ExecuteUnderFaultsTest, ADrawingDamagedAfterAddingIsNotWritten) {
     commands.OnExecute();
 
     EXPECT_TRUE(Bytes("a.jww") == c.bytes) << "a damaged drawing was rewritten";
-    EXPECT_TRUE(Bytes("Bak/a.jww") == c.bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/a.jww")))
+        << "a damaged drawing was copied";
     EXPECT_EQ(doc.entries[0].mark1, kFailed);
     EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
     EXPECT_TRUE(Bytes("c.jww") == newBytes[2]);

@@ -86,6 +86,7 @@ TEST_F(MemoFilesTest, ApplyMemoWritesTheTwoLinesAndKeepsTheRest) {
   ASSERT_TRUE(doc.SaveDrawing(doc.entries[0]));
   const std::string changedOnDisk = Bytes("a.jww");
   doc.entries[0].line1 = "X";
+  doc.entries[0].mark1 = std::string(kMarkChanged);
 
   EXPECT_EQ(doc.ApplyMemoTo(0), ApplyResult::written);
   EXPECT_EQ(Bytes("a.jww"),

@@ -57,6 +57,17 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
     Counts& counts = m_owner.m_counts;
     const Faults& faults = m_owner.faults;
     const size_t call = ++counts.writeCalls;
+    if (faults.interruptAtWriteCall == call) {
+      counts.injected.push_back("interrupt " + std::to_string(call));
+      m_owner.m_interrupted = true;
+    }
+    if (m_owner.m_interrupted) {
+      ThrowInjected(jww::CFileException::genericException, EINTR, GetFilePath(), "interrupted");
+    }
+    if (faults.badAllocAtWriteCall == call) {
+      counts.injected.push_back("bad_alloc " + std::to_string(call));
+      throw std::bad_alloc();
+    }
     if (faults.failWriteCall == call) {
       counts.injected.push_back("write " + std::to_string(call));
       ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(),
@@ -89,6 +100,7 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
       ThrowInjected(jww::CFileException::accessDenied, EACCES, GetFilePath(),
                     "rename over the target");
     }
+    if (m_owner.faults.beforeCommit) m_owner.faults.beforeCommit(GetFilePath());
     m_inner->Commit();
     ++counts.commits;
   }
@@ -118,34 +130,50 @@ std::unique_ptr<jww::CFile> FaultyFileServices::OpenForReading(const std::string
 }
 
 std::unique_ptr<jww::ReplacementFile> FaultyFileServices::CreateReplacement(
-    const std::string& path) {
+    const std::string& path, const jww::ReplaceOptions& options) {
   if (faults.failCreateReplacement) {
     m_counts.injected.push_back("create " + path);
     ThrowInjected(jww::CFileException::accessDenied, EACCES, path, "create replacement");
   }
-  return std::make_unique<FaultyReplacement>(m_inner.CreateReplacement(path), *this);
+  return std::make_unique<FaultyReplacement>(m_inner.CreateReplacement(path, options), *this);
 }
 
-bool FaultyFileServices::CreateDirectory(const std::string& path) {
+jww::FileStatus FaultyFileServices::CreateDirectory(const std::string& path) {
   ++m_counts.createDirectoryCalls;
   if (faults.failCreateDirectory) {
     m_counts.injected.push_back("mkdir " + path);
-    return false;
+    return jww::FileStatus::Error(jww::FileStatus::accessDenied,
+                                  "injected failure: create folder " + path, EACCES);
   }
   return m_inner.CreateDirectory(path);
 }
 
-bool FaultyFileServices::CopyFile(const std::string& from, const std::string& to) {
+jww::FileStatus FaultyFileServices::CopyFile(const std::string& from, const std::string& to,
+                                             const std::optional<jww::FileIdentity>& expected) {
   ++m_counts.copyFileCalls;
   if (faults.failCopyFile ||
       std::find(faults.failCopyFileCalls.begin(), faults.failCopyFileCalls.end(),
                 m_counts.copyFileCalls) != faults.failCopyFileCalls.end()) {
     m_counts.injected.push_back("copy " + from);
-    return false;
+    return jww::FileStatus::Error(jww::FileStatus::ioError, "injected failure: copy " + from, EIO);
   }
-  return m_inner.CopyFile(from, to);
+  return m_inner.CopyFile(from, to, expected);
 }
 
 bool FaultyFileServices::IsDirectory(const std::string& path) { return m_inner.IsDirectory(path); }
+
+jww::FileStatus FaultyFileServices::Inspect(const std::string& path, jww::FileInfo& info) {
+  return m_inner.Inspect(path, info);
+}
+
+jww::FileStatus FaultyFileServices::PlanRewrite(const std::string& path, jww::RewritePlan& plan) {
+  return m_inner.PlanRewrite(path, plan);
+}
+
+jww::FileStatus FaultyFileServices::CheckCanCreateIn(const std::string& folder) {
+  return m_inner.CheckCanCreateIn(folder);
+}
+
+bool FaultyFileServices::Interrupted() { return m_interrupted || m_inner.Interrupted(); }
 
 }  // namespace tav1::test

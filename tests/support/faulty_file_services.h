@@ -1,11 +1,13 @@
 // FaultyFileServices: the native file services with failures switched in on demand (the Nth
-// write, the write that reaches a byte offset, the commit, the Nth read, memory running out at
-// the Nth read, the backup folder, the copy), and a count of what went through, so tests can
-// fail every step of a save or a load in turn and check what is left on disk.
+// write, the write that reaches a byte offset, the commit, the Nth read, the backup folder,
+// the copy), simulated interrupts, running out of memory and another program's write landing
+// just before a commit, and a count of what went through, so tests can fail every step of a save or
+// a load in turn and check what is left on disk.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,18 +26,24 @@ class FaultyFileServices : public jww::FileServices {
   // The failures to inject; every field is off by default. Counts start at 1 and run across
   // all files opened through these services since the last Reset().
   struct Faults {
-    std::optional<size_t> failWriteCall;      // the Nth Write() of any replacement file
-    std::optional<uint64_t> failWriteAtByte;  // the write covering this offset of its file:
-                                              // the bytes before it are written, then it fails
-    std::optional<CommitStep> failCommit;     // every Commit()
-    bool failCreateReplacement = false;       // every CreateReplacement()
-    std::optional<size_t> failReadCall;       // the Nth Read() of any file opened for reading
-    bool failOpenForReading = false;          // every OpenForReading()
-    bool failCreateDirectory = false;         // every CreateDirectory(): nothing is created
-    bool failCopyFile = false;                // every CopyFile(): nothing is copied
-    std::vector<size_t> failCopyFileCalls;    // these CopyFile() calls: nothing is copied
+    std::optional<size_t> failWriteCall;        // the Nth Write() of any replacement file
+    std::optional<uint64_t> failWriteAtByte;    // the write covering this offset of its file:
+                                                // the bytes before it are written, then it fails
+    std::optional<CommitStep> failCommit;       // every Commit()
+    bool failCreateReplacement = false;         // every CreateReplacement()
+    std::optional<size_t> failReadCall;         // the Nth Read() of any file opened for reading
+    bool failOpenForReading = false;            // every OpenForReading()
+    bool failCreateDirectory = false;           // every CreateDirectory(): nothing is created
+    bool failCopyFile = false;                  // every CopyFile(): nothing is copied
+    std::vector<size_t> failCopyFileCalls;      // these CopyFile() calls: nothing is copied
     // The Nth Read() raises std::bad_alloc, as memory running out in the middle of a load.
     std::optional<size_t> outOfMemoryAtReadCall;
+    std::optional<size_t> badAllocAtWriteCall;  // the Nth Write() raises std::bad_alloc
+    // The Nth Write() of any replacement file: the run is asked to stop, as by a signal. The
+    // write and the rest of that file then fail as the native services fail them.
+    std::optional<size_t> interruptAtWriteCall;
+    // Runs inside every Commit() just before the inner one: another program at work.
+    std::function<void(const std::string& path)> beforeCommit;
   };
 
   // What went through the services (counted also while no fault is set).
@@ -54,14 +62,25 @@ class FaultyFileServices : public jww::FileServices {
 
   Faults faults;
   const Counts& counts() const { return m_counts; }
-  // Clears the counts (the faults stay as they are).
-  void ResetCounts() { m_counts = Counts{}; }
+  // Clears the counts and a simulated interrupt (the faults stay as they are).
+  void ResetCounts() {
+    m_counts = Counts{};
+    m_interrupted = false;
+  }
 
   std::unique_ptr<jww::CFile> OpenForReading(const std::string& path) override;
-  std::unique_ptr<jww::ReplacementFile> CreateReplacement(const std::string& path) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to) override;
+  using jww::FileServices::CreateReplacement;
+  std::unique_ptr<jww::ReplacementFile> CreateReplacement(
+      const std::string& path, const jww::ReplaceOptions& options) override;
+  jww::FileStatus CreateDirectory(const std::string& path) override;
+  jww::FileStatus CopyFile(const std::string& from, const std::string& to,
+                           const std::optional<jww::FileIdentity>& expected) override;
   bool IsDirectory(const std::string& path) override;
+  jww::FileStatus Inspect(const std::string& path, jww::FileInfo& info) override;
+  jww::FileStatus PlanRewrite(const std::string& path, jww::RewritePlan& plan) override;
+  jww::FileStatus CheckCanCreateIn(const std::string& folder) override;
+  // True once a simulated interrupt fired (or a real one, through the inner services).
+  bool Interrupted() override;
 
  private:
   class FaultyReader;
@@ -69,6 +88,7 @@ class FaultyFileServices : public jww::FileServices {
 
   jww::FileServices& m_inner;
   Counts m_counts;
+  bool m_interrupted = false;
 };
 
 }  // namespace tav1::test
