@@ -93,11 +93,18 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
     GTEST_SKIP() << "jwwmemo does not even start within the memory limit here: " << alone.err;
   }
 
+  // show and set read the drawing's lists in blocks without building their objects: the
+  // drawing that the full load cannot hold is shown and rewritten all the same.
   const RunResult show = RunJwwmemoWithLimits({"show", small, large, small}, limits);
-  EXPECT_EQ(show.exitCode, 1);
-  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + small + "\ts1\ts2\n");
-  EXPECT_TRUE(show.err.starts_with(large + ": ")) << show.err;
-  EXPECT_NE(show.err.find("memory"), std::string::npos) << show.err;
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + large + "\tlarge\t\n" + small + "\ts1\ts2\n");
+  const RunResult set =
+      RunJwwmemoWithLimits({"set", "--line2", "two", "--no-backup", large}, limits);
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  std::string rewritten = ZeroHeader(600, MemoField("large\r\ntwo")) + Word(0xFFFF) + DWord(kElements);
+  rewritten.append(2 * size_t{kElements}, '\0');
+  rewritten += Word(0);
+  EXPECT_TRUE(TempDir::ReadBytes(large) == rewritten);
 
   const RunResult check = RunJwwmemoWithLimits({"check", small, large, small}, limits);
   EXPECT_EQ(check.exitCode, 1);
