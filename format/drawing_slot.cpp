@@ -161,6 +161,7 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(file, CArchive::load, CArchive::kDrawingBufferSize);
+    ar.SetObjectsOwnedOnce();
     ReadWithinMemory(ar, [&] {
       kiso.Serialize(ar);
       LoadLists(ar);
@@ -382,6 +383,7 @@ std::optional<DrawingError> DrawingSlot::LoadHeaderFrom(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(bytes, CArchive::load, CArchive::kDrawingBufferSize);
+    ar.SetObjectsOwnedOnce();
     bool vouchedFor = false;
     ReadWithinMemory(ar, [&] {
       kiso.Serialize(ar);
@@ -436,6 +438,7 @@ std::optional<DrawingError> DrawingSlot::SaveTo(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(file, CArchive::store, CArchive::kDrawingBufferSize);
+    ar.SetObjectsOwnedOnce();
     kiso.Serialize(ar);
     entityList.Serialize(ar);
     blockList.Serialize(ar);
