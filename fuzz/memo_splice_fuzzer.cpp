@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string newMemo = "\x90\x56\r\nmemo";  // 新 CR LF memo
 
-  jww::DrawingSlot full;
+  // Kept from one input to the next, as a run over many drawings keeps them.
+  static jww::DrawingSlot full;
+  static jww::DrawingSlot slot;
   std::optional<std::string> fullBytes;
   {
     jww::MemoryFile file(kPath, std::string_view(input));
@@ -98,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   MemoryFileServices files(input);
-  jww::DrawingSlot slot;
   if (auto error = slot.LoadForRewrite(kPath, files)) {
     if (fullBytes) Fail("read for a rewrite", "refused a drawing that loads: " + error->message);
     return 0;
