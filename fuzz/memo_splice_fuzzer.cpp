@@ -1,7 +1,9 @@
 // The rewrite of a memo by splicing and the full load and save give the same bytes: whatever
 // the splice writes must be exactly what Load, a new memo and Save write, and a drawing the
 // splice writes must load. A header that the splice's read refuses must fail the full load
-// too. Aborts when any of this fails.
+// too. The header-only read that `show` and adding use, which checks the lists block by
+// block, must come to the full load's verdict with its message, memo and counts. Aborts when
+// any of this fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -88,10 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Kept from one input to the next, as a run over many drawings keeps them.
   static jww::DrawingSlot full;
   static jww::DrawingSlot slot;
+  static jww::DrawingSlot quick;
+  MemoryFileServices files(input);
   std::optional<std::string> fullBytes;
   {
     jww::MemoryFile file(kPath, std::string_view(input));
-    if (!full.LoadFrom(file)) {
+    const std::optional<jww::DrawingError> fullError = full.LoadFrom(file);
+    const std::optional<jww::DrawingError> quickError = quick.LoadHeader(kPath, files);
+    if (fullError.has_value() != quickError.has_value() ||
+        (fullError && (fullError->kind != quickError->kind ||
+                       fullError->message != quickError->message))) {
+      Fail("header-only read", "verdict differs from the load's: " +
+                                   (fullError ? fullError->message : std::string("loads")) +
+                                   " / " + (quickError ? quickError->message : "loads"));
+    }
+    if (!fullError && (!(quick.kiso.m_strMemo == full.kiso.m_strMemo) ||
+                       quick.EntityCount() != full.entityList.GetCount() ||
+                       quick.BlockCount() != full.blockList.GetCount())) {
+      Fail("header-only read", "memo or counts differ from the load's");
+    }
+    if (!fullError) {
       full.kiso.m_strMemo = newMemo;
       jww::MemoryFile saved(kPath);
       if (auto error = full.SaveTo(saved)) Fail("full save", error->message);
@@ -99,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  MemoryFileServices files(input);
   if (auto error = slot.LoadForRewrite(kPath, files)) {
     if (fullBytes) Fail("read for a rewrite", "refused a drawing that loads: " + error->message);
     return 0;
