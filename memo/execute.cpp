@@ -7,6 +7,7 @@
 
 #include "format/exceptions.h"
 #include "format/text_encoding.h"
+#include "memo/batch_execute.h"
 #include "memo/memo_lines.h"
 #include "memo/memo_messages.h"
 #include "memo/path_split.h"
@@ -79,10 +80,11 @@ jww::FileStatus CompareFiles(jww::FileServices& files, const std::string& a, con
 // copy is then compared with the drawing byte for byte.
 jww::FileStatus MakeBackup(jww::FileServices& files, const MemoEntry& row,
                            const std::string& folder, const jww::FileIdentity& identity,
-                           bool verify, std::string& backupPath) {
+                           bool verify, std::string& backupPath, RowStaging* staging) {
   const jww::FileStatus made = files.CreateDirectory(folder);
   if (!made.IsOk() && !files.IsDirectory(folder)) return made;
   backupPath = BackupPathFor(folder, row);
+  if (staging && !verify) return staging->StageBackup(files, row.path, backupPath, identity);
   jww::FileStatus copied = files.CopyFile(row.path, backupPath, identity);
   if (!copied.IsOk() || !verify) return copied;
   return CompareFiles(files, row.path, backupPath);
@@ -118,7 +120,7 @@ std::string NeedsBackupReason(const jww::RewritePlan& plan) {
 }
 
 RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
-                           const jww::FileInfo& before) {
+                           const jww::FileInfo& before, RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   jww::FileServices& files = doc.Files();
   MessageSink& messages = doc.Messages();
@@ -150,7 +152,7 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   if (backupFolder) {
     std::string backupPath;
     const jww::FileStatus backedUp =
-        MakeBackup(files, row, *backupFolder, read.identity, plan.inPlace, backupPath);
+        MakeBackup(files, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging);
     if (!backedUp.IsOk()) {
       if (backedUp.GetKind() == jww::FileStatus::changed) return changedOnDisk(backedUp.Message());
       if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, backedUp.Message());
@@ -167,7 +169,10 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   jww::ReplaceOptions options;
   options.expected = read.identity;
   options.inPlace = plan.inPlace;
-  if (const std::optional<jww::DrawingError> failure = doc.drawing.Save(row.path, files, options)) {
+  // Rewritten in place, a drawing is done at once: its verified backup is already on disk.
+  if (const std::optional<jww::DrawingError> failure =
+          staging && !plan.inPlace ? staging->StageSave(doc.drawing, row.path, files, options)
+                                   : doc.drawing.Save(row.path, files, options)) {
     if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, failure->message);
     jww::FileInfo now;
     if (!files.Inspect(row.path, now).IsOk() || !now.identity.IsUnchanged(read.identity)) {
@@ -200,7 +205,8 @@ std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row)
   return backupFolder + kPathSeparator + row.fileName;
 }
 
-RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder) {
+RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
+                     RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);
   try {
@@ -217,7 +223,7 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
       return Result(ExecuteOutcome::reloadFailed,
                     doc.LastError() ? doc.LastError()->message : "could not be read again");
     }
-    return ExecuteLoadedRow(doc, i, backupFolder, before);
+    return ExecuteLoadedRow(doc, i, backupFolder, before, staging);
   } catch (const std::bad_alloc&) {
     return Told(doc.Messages(), ExecuteOutcome::saveFailed, "out of memory",
                 std::string(kMsgWriteFailed));
