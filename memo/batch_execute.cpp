@@ -43,10 +43,15 @@ class Staging final : public RowStaging {
     }
     // On a failure the replacement is destroyed unflushed: the drawing keeps its bytes.
     if (std::optional<jww::DrawingError> failure = drawing.SaveTo(*made)) return failure;
-    bytes += made->GetLength();
-    expected = options.expected;
-    replacement = std::move(made);
+    TakeReplacement(std::move(made), options.expected);
     return std::nullopt;
+  }
+
+  void TakeReplacement(std::unique_ptr<jww::ReplacementFile> made,
+                       const std::optional<jww::FileIdentity>& identity) override {
+    bytes += made->GetLength();
+    expected = identity;
+    replacement = std::move(made);
   }
 
   void Clear() {

@@ -34,6 +34,9 @@ class RowStaging {
   // Copies `from` (still the file `identity`) to a temporary file beside `to`.
   virtual jww::FileStatus StageBackup(jww::FileServices& files, const std::string& from,
                                       const std::string& to, const jww::FileIdentity& identity) = 0;
+  // Takes a replacement written in full (its target must still be the file `expected`).
+  virtual void TakeReplacement(std::unique_ptr<jww::ReplacementFile> replacement,
+                               const std::optional<jww::FileIdentity>& expected) = 0;
   // Writes the drawing in the slot to a replacement of `path`, kept uncommitted.
   virtual std::optional<jww::DrawingError> StageSave(jww::DrawingSlot& drawing,
                                                      const std::string& path,
