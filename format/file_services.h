@@ -131,6 +131,7 @@ class ReplacementFile : public CFile {
 
 // A copy written beside the name it is to take (FileServices::StartCopy): Flush makes it
 // durable, CommitInFolder gives it its name. Destroyed before that, it leaves no file behind.
+// This base class is the copy the default StartCopy already made in full: nothing is left.
 class StagedCopy {
  public:
   virtual ~StagedCopy() = default;
