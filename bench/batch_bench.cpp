@@ -15,6 +15,7 @@
 
 #include "bench/bench_support.h"
 #include "format/file_services.h"
+#include "memo/execute.h"
 #include "memo/memo_commands.h"
 #include "memo/memo_entry.h"
 #include "memo/tav1_doc.h"
@@ -187,6 +188,35 @@ void BM_BatchPlainCopyTwice(benchmark::State& state) {
   ReportFiles(state, drawings);
 }
 
+// "実　行" one drawing after the other, each flushed on its own (its backup, then its
+// replacement, each waiting for the disk): what the grouped flushes of BM_BatchExecute save.
+void BM_BatchExecuteFileByFile(benchmark::State& state) {
+  DrawingFolder& drawings = Folder();
+  QuietWindow window;
+  CTav1Doc doc(jww::FileServices::Native(), window);
+  MemoCommands commands(doc, window);
+  commands.AddPaths(drawings.paths);
+  const std::string backupFolder = BackupFolderFor(doc.entries.front().folder);
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    char line1[16];
+    std::snprintf(line1, sizeof line1, "one %06d", run++ % 1000000);
+    for (MemoEntry& row : doc.entries) {
+      row.line1 = line1;
+      row.mark1 = kMarkChanged;
+    }
+    state.ResumeTiming();
+    for (size_t i = 0; i < doc.entries.size(); ++i) {
+      if (ExecuteRow(doc, i, backupFolder).outcome != ExecuteOutcome::written) {
+        state.SkipWithError("a row was not written");
+      }
+    }
+  }
+  if (window.messages != 0) state.SkipWithError(("message: " + window.lastMessage).c_str());
+  ReportFiles(state, drawings);
+}
+
 void BM_BatchExecute(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
@@ -218,6 +248,7 @@ BENCHMARK(BM_BatchAddFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAddFilesMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BatchPlainCopyTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchExecute)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchExecuteFileByFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tav1::bench

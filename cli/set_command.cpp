@@ -21,6 +21,7 @@
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
 #include "format/file_services.h"
+#include "memo/batch_execute.h"
 #include "memo/char_mapping.h"
 #include "memo/execute.h"
 #include "memo/memo_entry.h"
@@ -41,6 +42,8 @@ struct FileResult {
   bool written = false;
   std::optional<std::string> backup;  // where the old bytes were copied
   std::optional<std::string> error;   // UTF-8: the memo layer's message, then why
+  // The modification time before the rewrite, for --keep-mtime.
+  std::optional<std::filesystem::file_time_type> modified;
 };
 
 std::string LastErrorText(const tav1::CTav1Doc& doc, const char* fallback) {
@@ -106,35 +109,23 @@ void EditLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   }
 }
 
-// Writes (or, on a dry run, predicts) one changed row. False when an interrupt stopped it:
-// the file is then as it was and its result is not reported.
-bool ProcessChangedRow(tav1::CTav1Doc& doc, StderrMessageSink& messages, size_t i,
-                       FileResult& result, const ExecuteOptions& options) {
+// Takes what became of one changed row (written, or predicted on a dry run) into its
+// result, reporting a failure at once.
+void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResult& result,
+               const ExecuteOptions& options) {
   const bool dryRun = options.dryRun;
-  const tav1::MemoEntry& row = doc.entries[i];
-  messages.SetCurrentPath(row.path);
-  std::error_code timeError;
-  std::filesystem::file_time_type modified{};
-  if (options.keepMtime && !dryRun) {
-    modified = std::filesystem::last_write_time(row.path, timeError);
-  }
-  const std::optional<std::string> backupFolder =
-      options.backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder))
-                     : std::nullopt;
-  const tav1::RowResult done =
-      dryRun ? tav1::PredictRow(doc, i, backupFolder) : tav1::ExecuteRow(doc, i, backupFolder);
   switch (done.outcome) {
     case tav1::ExecuteOutcome::unchanged:
-      return true;
     case tav1::ExecuteOutcome::interrupted:
-      return false;
+      return;
     case tav1::ExecuteOutcome::written:
       result.written = !dryRun;
       if (!dryRun) result.backup = done.backupPath;
-      if (result.written && options.keepMtime && !timeError) {
-        std::filesystem::last_write_time(row.path, modified, timeError);
+      if (result.written && options.keepMtime && result.modified) {
+        std::error_code timeError;
+        std::filesystem::last_write_time(row.path, *result.modified, timeError);
       }
-      return true;
+      return;
     case tav1::ExecuteOutcome::backupFailed:
     case tav1::ExecuteOutcome::reloadFailed:
     case tav1::ExecuteOutcome::saveFailed:
@@ -148,7 +139,12 @@ bool ProcessChangedRow(tav1::CTav1Doc& doc, StderrMessageSink& messages, size_t 
   if (dryRun) error = "would not be written: " + error;
   result.error = error;
   ReportFileFailure(row.path, error);
-  return true;
+}
+
+std::optional<std::string> BackupFolderOf(const tav1::MemoEntry& row,
+                                          const ExecuteOptions& options) {
+  return options.backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder))
+                        : std::nullopt;
 }
 
 void PrintLineChange(int number, const std::string& oldLine, const std::string& newLine) {
@@ -264,15 +260,8 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
   size_t reported = 0;
   size_t changed = 0;
   size_t failed = 0;
-  for (size_t i = 0; complete && i < results.size(); ++i) {
-    FileResult& result = results[i];
-    if (result.changed) {
-      progress.Step(i, results.size(), paths[i]);
-      if (doc.Files().Interrupted() || !ProcessChangedRow(doc, messages, i, result, options)) {
-        complete = false;
-        break;
-      }
-    }
+  const auto report = [&](size_t i) {
+    const FileResult& result = results[i];
     progress.Clear();
     allProcessed = allProcessed && !result.error;
     if (result.error) {
@@ -282,7 +271,43 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     }
     printer.Print(doc.entries[i], result);
     ++reported;
+  };
+  std::vector<size_t> rows(complete ? results.size() : 0);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  if (options.dryRun) {
+    for (const size_t i : rows) {
+      if (results[i].changed) {
+        progress.Step(i, results.size(), paths[i]);
+        if (doc.Files().Interrupted()) break;
+        messages.SetCurrentPath(paths[i]);
+        RecordRow(doc.entries[i],
+                  tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
+                  options);
+      }
+      report(i);
+    }
+  } else {
+    // The drawings are written in batches whose flushes are grouped; each file's result is
+    // still printed in table order, as soon as its batch is on disk.
+    tav1::BatchCallbacks callbacks;
+    callbacks.backupFolder = [&](const tav1::MemoEntry& row) { return BackupFolderOf(row, options); };
+    callbacks.beforeRow = [&](size_t i) {
+      progress.Step(i, results.size(), paths[i]);
+      messages.SetCurrentPath(paths[i]);
+      if (options.keepMtime) {
+        std::error_code timeError;
+        const auto modified = std::filesystem::last_write_time(paths[i], timeError);
+        if (!timeError) results[i].modified = modified;
+      }
+      return true;
+    };
+    callbacks.afterRow = [&](size_t i, const tav1::RowResult& done) {
+      RecordRow(doc.entries[i], done, results[i], options);
+      report(i);
+    };
+    tav1::ExecuteRowsInBatches(doc, rows, callbacks);
   }
+  if (reported < results.size()) complete = false;
   progress.Clear();
   printer.Finish();
   if (!complete || interrupts.Signal() != 0) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "format/file.h"
 
@@ -112,6 +114,33 @@ struct ReplaceOptions {
 class ReplacementFile : public CFile {
  public:
   virtual void Commit() = 0;  // raises CFileException; the target is then unchanged
+
+  // Grouped flushes: a batch of replacements is written, then flushed together (Flush, on
+  // several threads at once), then committed. Flush makes the new bytes and the target's
+  // owner, permissions and attributes durable; a later Commit then only checks the target and
+  // renames. Not ok: the replacement is spent and Commit fails. By default Commit does it all.
+  virtual FileStatus Flush() { return FileStatus::Ok(); }
+  // Commit, except that the folder may be left unflushed: returns the folder whose flush
+  // (FileServices::SyncFolder) makes the new name durable, or "" when nothing is left to do.
+  // A wrapper that passes this on to another replacement passes SyncFolder on too.
+  virtual std::string CommitInFolder() {
+    Commit();
+    return {};
+  }
+};
+
+// A copy written beside the name it is to take (FileServices::StartCopy): Flush makes it
+// durable, CommitInFolder gives it its name. Destroyed before that, it leaves no file behind.
+// This base class is the copy the default StartCopy already made in full: nothing is left.
+class StagedCopy {
+ public:
+  virtual ~StagedCopy() = default;
+  virtual FileStatus Flush() { return FileStatus::Ok(); }
+  // The folder to flush with FileServices::SyncFolder, "" when nothing is left to do.
+  virtual FileStatus CommitInFolder(std::string& folderToSync) {
+    folderToSync.clear();
+    return FileStatus::Ok();
+  }
 };
 
 class FileServices {
@@ -137,6 +166,32 @@ class FileServices {
   // (changed), and a `to` that is the source itself is refused (sameFile).
   virtual FileStatus CopyFile(const std::string& from, const std::string& to,
                               const std::optional<FileIdentity>& expected = std::nullopt) = 0;
+  // CopyFile whose flush and naming are left to the caller, so that the copies of a batch are
+  // flushed together: the bytes go into a temporary file beside `to`; Flush, then
+  // CommitInFolder give it the name `to`. Same checks as CopyFile. nullptr with `status` not
+  // ok when the copy could not be made. By default the copy is made at once, flushed and
+  // named, and the object returned has nothing left to do.
+  virtual std::unique_ptr<StagedCopy> StartCopy(const std::string& from, const std::string& to,
+                                                const std::optional<FileIdentity>& expected,
+                                                FileStatus& status) {
+    status = CopyFile(from, to, expected);
+    return status.IsOk() ? std::make_unique<StagedCopy>() : nullptr;
+  }
+  // Runs every job (each a Flush of a replacement or a copy) and stores its outcome in
+  // `results`: where the system commits flushes together, several at a time. By default one
+  // after the other.
+  virtual void FlushTogether(const std::vector<std::function<FileStatus()>>& jobs,
+                             std::vector<FileStatus>& results) {
+    results.clear();
+    for (const auto& job : jobs) results.push_back(job());
+  }
+  // Makes the renames in a folder named by CommitInFolder durable. Only such folders are
+  // given, so the services that never name one need not do anything.
+  virtual void SyncFolder(const std::string& folder) { (void)folder; }
+  // Removes the temporary files that runs of this program left in `folder` when they were
+  // ended before they could (a crash, a power cut), and that no running program is writing.
+  virtual void RemoveLeftovers(const std::string& folder) { (void)folder; }
+
   // True when `path` names an existing folder.
   virtual bool IsDirectory(const std::string& path) = 0;
   // What the path names now.

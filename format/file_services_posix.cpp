@@ -8,13 +8,19 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "format/exceptions.h"
@@ -26,36 +32,64 @@ namespace {
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kDefaultNewFileMode = 0666;
 constexpr size_t kCopyChunkSize = 1 << 16;
+// Flushes of a batch issued at once: enough for the file system to commit them together.
+constexpr size_t kFlushThreads = 8;
 // Room kept in a file name for the ".XXXXXX" suffix of a temporary file (names end at 255).
 constexpr size_t kMaxTempBaseName = 200;
 constexpr mode_t kAnyoneMayWrite = 0222;
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The interrupt state, shared with the signal handler: the first signal is noted, a second
-// one removes the temporary file being written and ends the process.
+// one removes the temporary files being written and ends the process. A batch has many
+// temporary files at once (its backup copies and replacements), each in one slot; the paths
+// are allocated outside the handler, which only reads them. Only the thread that runs the
+// batch takes the signals (the flushing threads hold them back), so a slot is never emptied
+// while the handler reads it.
 volatile sig_atomic_t g_interruptSignal = 0;
-volatile sig_atomic_t g_tempPathSet = 0;
-char g_tempPath[PATH_MAX + 1];
+constexpr size_t kTempSlots = 1024;
+std::atomic<char*> g_tempPaths[kTempSlots];
 struct sigaction g_savedActions[std::size(kInterruptSignals)];
 bool g_scopeActive = false;
 
+struct timespec Now() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// When the run began (the last InterruptScope, or the process): only temporary files written
+// before it can be leftovers of an earlier run.
+struct timespec g_runStart = Now();
+
 extern "C" void OnInterruptSignal(int signalNumber) {
   if (g_interruptSignal != 0) {
-    if (g_tempPathSet) ::unlink(g_tempPath);
+    for (auto& slot : g_tempPaths) {
+      if (const char* path = slot.load()) ::unlink(path);
+    }
     ::_exit(128 + signalNumber);
   }
   g_interruptSignal = signalNumber;
 }
 
-// The temporary file that a second interrupt removes before the process ends.
-void RegisterTempFile(const std::string& path) {
-  g_tempPathSet = 0;
-  if (path.size() >= sizeof g_tempPath) return;
-  std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
-  g_tempPathSet = 1;
+// Notes a temporary file that a second interrupt removes before the process ends; the slot's
+// number, or kTempSlots when every slot is taken (the file is then left to a later run, which
+// recognises it by its name).
+size_t RegisterTempFile(const std::string& path) {
+  for (size_t k = 0; k < kTempSlots; ++k) {
+    if (g_tempPaths[k].load() != nullptr) continue;
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    char* expected = nullptr;
+    if (g_tempPaths[k].compare_exchange_strong(expected, copy)) return k;
+    delete[] copy;
+  }
+  return kTempSlots;
 }
 
-void UnregisterTempFile() { g_tempPathSet = 0; }
+void UnregisterTempFile(size_t slot) {
+  if (slot >= kTempSlots) return;
+  delete[] g_tempPaths[slot].exchange(nullptr);
+}
 
 // Holds the interrupt signals back while a file is rewritten in place: they are delivered
 // (and noted) when it is over, so the file is old or new but never half written.
@@ -316,12 +350,34 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The template of a hidden temporary file next to `path`, for mkstemp.
+// Temporary files are named ".NAME.tav1-PID.XXXXXX" beside the file NAME they are to become
+// (NAME cut to 200 bytes, PID the writing process, XXXXXX from mkstemp): hidden, and
+// recognisable by a later run as this program's own leftovers (RemoveLeftovers).
+constexpr std::string_view kTempMark = ".tav1-";
+
 std::string TempTemplateFor(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return prefix + "." + name.substr(0, kMaxTempBaseName) + ".XXXXXX";
+  return prefix + "." + name.substr(0, kMaxTempBaseName) + std::string(kTempMark) +
+         std::to_string(::getpid()) + ".XXXXXX";
+}
+
+// The process that wrote a temporary file of this program named `name`, or 0 when the name
+// is not of that form.
+pid_t WriterOfTempName(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return 0;
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos) return 0;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return 0;
+  pid_t pid = 0;
+  for (const char c : rest.substr(0, dot)) {
+    if (c < '0' || c > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
 }
 
 // What a path that is not a regular file names, for the message that refuses it.
@@ -437,15 +493,16 @@ class PosixReplacementFile final : public ReplacementFile {
         m_target(std::move(target)),
         m_tempPath(std::move(tempPath)),
         m_fd(fd),
-        m_expected(expected) {
-    RegisterTempFile(m_tempPath);
+        m_expected(expected),
+        m_umask(CurrentUmask()) {
+    m_slot = RegisterTempFile(m_tempPath);
   }
 
   ~PosixReplacementFile() override {
     if (!m_committed) {
       m_fd.Reset();
       ::unlink(m_tempPath.c_str());
-      UnregisterTempFile();
+      UnregisterTempFile(m_slot);
     }
   }
 
@@ -467,27 +524,57 @@ class PosixReplacementFile final : public ReplacementFile {
   }
 
   uint64_t GetLength() const override { return m_written; }
-  // The temporary file stays open for Commit(), which closes it.
+  // The temporary file stays open for Flush(), which closes it.
   void Close() override {}
   const std::string& GetFilePath() const override { return m_path; }
 
+  // May run on a flushing thread: touches only this replacement's own file.
+  FileStatus Flush() override {
+    if (m_flushed) return FileStatus::Ok();
+    if (!m_fd.IsOpen()) {
+      return FileStatus::Error(FileStatus::ioError, "replacement already failed", EBADF);
+    }
+    try {
+      GiveTargetsIdentity();
+    } catch (const CFileException& failure) {
+      m_fd.Reset();
+      return FileStatus::Error(FileStatus::accessDenied, failure.what(), failure.m_lOsError);
+    }
+    const auto writeFailed = [&](int error) {
+      m_fd.Reset();
+      return FileStatus::Error(
+          error == ENOSPC || error == EDQUOT ? FileStatus::diskFull : FileStatus::ioError,
+          "write failed at byte " + std::to_string(m_written) + ": " + std::strerror(error),
+          error);
+    };
+    if (::fsync(m_fd.Get()) != 0) return writeFailed(errno);
+    // Some file systems report a failed write-back only when the file is closed.
+    if (!m_fd.Close()) return writeFailed(errno);
+    m_flushed = true;
+    return FileStatus::Ok();
+  }
+
   void Commit() override {
     if (m_committed) return;
-    if (!m_fd.IsOpen()) {
-      ThrowFileError(CFileException::genericException, EBADF, m_path, "replacement already failed");
+    SyncFolder(CommitInFolder());
+  }
+
+  std::string CommitInFolder() override {
+    if (m_committed) return {};
+    if (const FileStatus flushed = Flush(); !flushed.IsOk()) {
+      const auto cause = flushed.GetKind() == FileStatus::diskFull      ? CFileException::diskFull
+                         : flushed.GetKind() == FileStatus::accessDenied ? CFileException::accessDenied
+                                                                         : CFileException::hardIO;
+      throw CFileException(cause, flushed.OsError(), m_path, flushed.Message());
     }
-    if (::fsync(m_fd.Get()) != 0) ThrowWriteError(errno, m_path, m_written);
-    GiveTargetsIdentity();
-    // Some file systems report a failed write-back only when the file is closed.
-    if (!m_fd.Close()) ThrowWriteError(errno, m_path, m_written);
     CheckStillExpected(m_target, m_path, m_expected);
     if (g_interruptSignal != 0) ThrowInterrupted(m_path);
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
       ThrowFileError(errno, m_path, "cannot replace the file");
     }
     m_committed = true;
-    UnregisterTempFile();
-    SyncFolder(FolderOf(m_target));
+    UnregisterTempFile(m_slot);
+    return FolderOf(m_target);
   }
 
  private:
@@ -497,7 +584,7 @@ class PosixReplacementFile final : public ReplacementFile {
     struct stat targetStatus;
     if (::stat(m_target.c_str(), &targetStatus) != 0) {
       if (errno != ENOENT) ThrowFileError(errno, m_path, "cannot read the file's attributes");
-      if (::fchmod(m_fd.Get(), kDefaultNewFileMode & ~CurrentUmask()) != 0) {
+      if (::fchmod(m_fd.Get(), kDefaultNewFileMode & ~m_umask) != 0) {
         ThrowFileError(errno, m_path, "cannot set permissions");
       }
       return;
@@ -538,8 +625,13 @@ class PosixReplacementFile final : public ReplacementFile {
   std::string m_tempPath;  // the temporary file next to it
   UniqueFd m_fd;
   std::optional<FileIdentity> m_expected;
+  // Taken when the replacement is made: umask cannot be read without changing it, which a
+  // flushing thread must not do.
+  mode_t m_umask;
+  size_t m_slot = kTempSlots;
   uint64_t m_written = 0;
   uint64_t m_writeBackStart = 0;  // where the bytes not yet handed to the disk begin
+  bool m_flushed = false;
   bool m_committed = false;
 };
 
@@ -633,6 +725,103 @@ std::optional<FileStatus> RefuseWriting(const std::string& target, const struct 
   return std::nullopt;
 }
 
+// copy_file_range where the kernel offers it (no bytes through this process, and a shared
+// extent on file systems that can reflink), else reads and writes.
+bool CopyContents(int from, int to) {
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunkSize * 16, 0);
+    if (copied == 0) return true;
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    return false;
+  }
+  std::vector<char> chunk(kCopyChunkSize);
+  for (;;) {
+    const ssize_t got = ReadFully(from, chunk.data(), chunk.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    size_t written;
+    if (!WriteFully(to, chunk.data(), static_cast<size_t>(got), written)) return false;
+  }
+}
+
+bool SetTimes(int fd, const struct stat& status) {
+  const struct timespec times[2] = {status.st_atim, status.st_mtim};
+  return ::futimens(fd, times) == 0;
+}
+
+// The bytes, owner (for the administrator), permissions, extended attributes and times of
+// the source; Flush makes them durable.
+FileStatus CopyInto(int from, int to, const struct stat& status, const std::string& fromPath,
+                    const std::string& toPath) {
+  if (!CopyContents(from, to)) return ErrnoStatus(errno, "cannot copy " + fromPath + " to " + toPath);
+  if (::geteuid() == 0) (void)!::fchown(to, status.st_uid, status.st_gid);
+  if (::fchmod(to, status.st_mode & kPermissionBits) != 0) {
+    return ErrnoStatus(errno, "cannot set the permissions of " + toPath);
+  }
+  FileStatus attributes = CopyAttributes(from, fromPath, to, true);
+  if (!attributes.IsOk()) return attributes;
+  if (!SetTimes(to, status)) return ErrnoStatus(errno, "cannot set the times of " + toPath);
+  return FileStatus::Ok();
+}
+
+// A backup copy in a temporary file beside its name: flushed, then renamed over the old copy.
+class PosixStagedCopy final : public StagedCopy {
+ public:
+  PosixStagedCopy(std::string to, std::string tempPath, int fd)
+      : m_to(std::move(to)), m_tempPath(std::move(tempPath)), m_fd(fd) {
+    m_slot = RegisterTempFile(m_tempPath);
+  }
+  ~PosixStagedCopy() override {
+    if (m_named) return;
+    m_fd.Reset();
+    ::unlink(m_tempPath.c_str());
+    UnregisterTempFile(m_slot);
+  }
+  PosixStagedCopy(const PosixStagedCopy&) = delete;
+  PosixStagedCopy& operator=(const PosixStagedCopy&) = delete;
+
+  int Fd() const { return m_fd.Get(); }
+
+  // May run on a flushing thread.
+  FileStatus Flush() override {
+    if (m_flushed) return FileStatus::Ok();
+    if (!m_fd.IsOpen()) return FileStatus::Error(FileStatus::ioError, "cannot write " + m_to, EBADF);
+    if (::fsync(m_fd.Get()) != 0 || !m_fd.Close()) {
+      const int error = errno;
+      m_fd.Reset();
+      return ErrnoStatus(error, "cannot write " + m_to);
+    }
+    m_flushed = true;
+    return FileStatus::Ok();
+  }
+
+  FileStatus CommitInFolder(std::string& folderToSync) override {
+    folderToSync.clear();
+    if (m_named) return FileStatus::Ok();
+    if (FileStatus flushed = Flush(); !flushed.IsOk()) return flushed;
+    if (g_interruptSignal != 0) {
+      return FileStatus::Error(FileStatus::interrupted, "the run was interrupted", EINTR);
+    }
+    if (::rename(m_tempPath.c_str(), m_to.c_str()) != 0) {
+      return ErrnoStatus(errno, "cannot give the copy the name " + m_to);
+    }
+    m_named = true;
+    UnregisterTempFile(m_slot);
+    folderToSync = FolderOf(m_to);
+    return FileStatus::Ok();
+  }
+
+ private:
+  std::string m_to;
+  std::string m_tempPath;
+  UniqueFd m_fd;
+  size_t m_slot = kTempSlots;
+  bool m_flushed = false;
+  bool m_named = false;
+};
+
 class PosixFileServices final : public FileServices {
  public:
   std::unique_ptr<CFile> OpenForReading(const std::string& path) override {
@@ -686,45 +875,98 @@ class PosixFileServices final : public FileServices {
 
   FileStatus CopyFile(const std::string& from, const std::string& to,
                       const std::optional<FileIdentity>& expected) override {
+    FileStatus status;
+    std::unique_ptr<StagedCopy> copy = StartCopy(from, to, expected, status);
+    if (!copy) return status;
+    if (status = copy->Flush(); !status.IsOk()) return status;
+    std::string folder;
+    if (status = copy->CommitInFolder(folder); !status.IsOk()) return status;
+    SyncFolder(folder);
+    return FileStatus::Ok();
+  }
+
+  std::unique_ptr<StagedCopy> StartCopy(const std::string& from, const std::string& to,
+                                        const std::optional<FileIdentity>& expected,
+                                        FileStatus& result) override {
+    result = FileStatus::Ok();
+    const auto fail = [&](FileStatus status) -> std::unique_ptr<StagedCopy> {
+      result = std::move(status);
+      return nullptr;
+    };
     UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!source.IsOpen()) return ErrnoStatus(errno, "cannot open " + from);
+    if (!source.IsOpen()) return fail(ErrnoStatus(errno, "cannot open " + from));
     struct stat status;
-    if (::fstat(source.Get(), &status) != 0) return ErrnoStatus(errno, "cannot read " + from);
+    if (::fstat(source.Get(), &status) != 0) return fail(ErrnoStatus(errno, "cannot read " + from));
     if (!S_ISREG(status.st_mode)) {
-      return FileStatus::Error(FileStatus::notRegular, from + " is not a regular file", EINVAL);
+      return fail(
+          FileStatus::Error(FileStatus::notRegular, from + " is not a regular file", EINVAL));
     }
     if (expected && !IdentityOf(status).IsUnchanged(*expected)) {
-      return FileStatus::Error(FileStatus::changed,
-                               from + " was written by another program since it was read");
+      return fail(FileStatus::Error(FileStatus::changed,
+                                    from + " was written by another program since it was read"));
     }
     struct stat existing;
     if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == status.st_dev &&
         existing.st_ino == status.st_ino) {
-      return FileStatus::Error(FileStatus::sameFile,
-                               "the backup copy " + to + " is the drawing itself");
+      return fail(FileStatus::Error(FileStatus::sameFile,
+                                    "the backup copy " + to + " is the drawing itself"));
     }
 
     std::string tempPath = TempTemplateFor(to);
-    UniqueFd copy(::mkostemp(tempPath.data(), O_CLOEXEC));
-    if (!copy.IsOpen()) return ErrnoStatus(errno, "cannot create a file beside " + to);
-    RegisterTempFile(tempPath);
-    FileStatus result = CopyInto(source.Get(), copy.Get(), status, from, to);
-    if (result.IsOk() && !copy.Close()) result = ErrnoStatus(errno, "cannot write " + to);
-    if (result.IsOk() && g_interruptSignal != 0) {
-      result = FileStatus::Error(FileStatus::interrupted, "the run was interrupted", EINTR);
+    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+    if (fd < 0) return fail(ErrnoStatus(errno, "cannot create a file beside " + to));
+    auto copy = std::make_unique<PosixStagedCopy>(to, std::move(tempPath), fd);
+    if (FileStatus made = CopyInto(source.Get(), copy->Fd(), status, from, to); !made.IsOk()) {
+      return fail(std::move(made));
     }
-    if (result.IsOk() && ::rename(tempPath.c_str(), to.c_str()) != 0) {
-      result = ErrnoStatus(errno, "cannot give the copy the name " + to);
+    return copy;
+  }
+
+  void FlushTogether(const std::vector<std::function<FileStatus()>>& jobs,
+                     std::vector<FileStatus>& results) override {
+    results.assign(jobs.size(), FileStatus::Ok());
+    const size_t threads = std::min(jobs.size(), kFlushThreads);
+    if (threads <= 1) {
+      for (size_t k = 0; k < jobs.size(); ++k) results[k] = jobs[k]();
+      return;
     }
-    if (!result.IsOk()) {
-      copy.Reset();
-      ::unlink(tempPath.c_str());
-      UnregisterTempFile();
-      return result;
+    // The threads hold the interrupt signals back (they inherit the mask they are started
+    // with): the handler must run on this thread, between steps of the batch.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      for (size_t k = next++; k < jobs.size(); k = next++) results[k] = jobs[k]();
+    };
+    std::vector<std::thread> pool;
+    {
+      const ScopedSignalBlock holdSignals;
+      for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     }
-    UnregisterTempFile();
-    SyncFolder(FolderOf(to));
-    return FileStatus::Ok();
+    work();
+    for (std::thread& thread : pool) thread.join();
+  }
+
+  void SyncFolder(const std::string& folder) override { jww::SyncFolder(folder); }
+
+  void RemoveLeftovers(const std::string& folder) override {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const pid_t writer = WriterOfTempName(entry->d_name);
+      if (writer == 0 || writer == ::getpid()) continue;
+      // A process of that number still running may be the writer: its file stays.
+      if (::kill(writer, 0) == 0 || errno == EPERM) continue;
+      const std::string path = prefix + entry->d_name;
+      struct stat status;
+      if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      const struct timespec runStart = g_runStart;
+      if (status.st_mtim.tv_sec > runStart.tv_sec ||
+          (status.st_mtim.tv_sec == runStart.tv_sec && status.st_mtim.tv_nsec >= runStart.tv_nsec)) {
+        continue;
+      }
+      ::unlink(path.c_str());
+    }
+    ::closedir(dir);
   }
 
   bool IsDirectory(const std::string& path) override {
@@ -771,49 +1013,6 @@ class PosixFileServices final : public FileServices {
 
   bool Interrupted() override { return g_interruptSignal != 0; }
 
- private:
-  // The bytes, owner (for the administrator), permissions, extended attributes and times of
-  // the source, flushed to disk.
-  static FileStatus CopyInto(int from, int to, const struct stat& status,
-                             const std::string& fromPath, const std::string& toPath) {
-    if (!CopyContents(from, to))
-      return ErrnoStatus(errno, "cannot copy " + fromPath + " to " + toPath);
-    if (::geteuid() == 0) (void)!::fchown(to, status.st_uid, status.st_gid);
-    if (::fchmod(to, status.st_mode & kPermissionBits) != 0) {
-      return ErrnoStatus(errno, "cannot set the permissions of " + toPath);
-    }
-    FileStatus attributes = CopyAttributes(from, fromPath, to, true);
-    if (!attributes.IsOk()) return attributes;
-    if (!SetTimes(to, status)) return ErrnoStatus(errno, "cannot set the times of " + toPath);
-    if (::fsync(to) != 0) return ErrnoStatus(errno, "cannot write " + toPath);
-    return FileStatus::Ok();
-  }
-
-  // copy_file_range where the kernel offers it (no bytes through this process), else reads
-  // and writes.
-  static bool CopyContents(int from, int to) {
-    for (;;) {
-      const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunkSize * 16, 0);
-      if (copied == 0) return true;
-      if (copied > 0) continue;
-      if (errno == EINTR) continue;
-      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
-      return false;
-    }
-    std::vector<char> chunk(kCopyChunkSize);
-    for (;;) {
-      const ssize_t got = ReadFully(from, chunk.data(), chunk.size());
-      if (got < 0) return false;
-      if (got == 0) return true;
-      size_t written;
-      if (!WriteFully(to, chunk.data(), static_cast<size_t>(got), written)) return false;
-    }
-  }
-
-  static bool SetTimes(int fd, const struct stat& status) {
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    return ::futimens(fd, times) == 0;
-  }
 };
 
 }  // namespace
@@ -825,6 +1024,7 @@ FileServices& FileServices::Native() {
 
 InterruptScope::InterruptScope() {
   g_interruptSignal = 0;
+  g_runStart = Now();
   struct sigaction action {};
   action.sa_handler = OnInterruptSignal;
   sigemptyset(&action.sa_mask);

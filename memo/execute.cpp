@@ -7,6 +7,7 @@
 
 #include "format/exceptions.h"
 #include "format/text_encoding.h"
+#include "memo/batch_execute.h"
 #include "memo/memo_lines.h"
 #include "memo/memo_messages.h"
 #include "memo/path_split.h"
@@ -79,10 +80,11 @@ jww::FileStatus CompareFiles(jww::FileServices& files, const std::string& a, con
 // copy is then compared with the drawing byte for byte.
 jww::FileStatus MakeBackup(jww::FileServices& files, const MemoEntry& row,
                            const std::string& folder, const jww::FileIdentity& identity,
-                           bool verify, std::string& backupPath) {
+                           bool verify, std::string& backupPath, RowStaging* staging) {
   const jww::FileStatus made = files.CreateDirectory(folder);
   if (!made.IsOk() && !files.IsDirectory(folder)) return made;
   backupPath = BackupPathFor(folder, row);
+  if (staging && !verify) return staging->StageBackup(files, row.path, backupPath, identity);
   jww::FileStatus copied = files.CopyFile(row.path, backupPath, identity);
   if (!copied.IsOk() || !verify) return copied;
   return CompareFiles(files, row.path, backupPath);
@@ -127,9 +129,10 @@ RowResult ChangedOnDisk(CTav1Doc& doc, MemoEntry& row, std::string reason) {
 // written in place). nullopt when that worked; otherwise the row's result.
 std::optional<RowResult> BackUp(CTav1Doc& doc, MemoEntry& row, const std::string& backupFolder,
                                 const jww::FileIdentity& read, bool inPlace,
-                                std::string& backupPath) {
+                                std::string& backupPath, RowStaging* staging) {
   jww::FileServices& files = doc.Files();
-  const jww::FileStatus backedUp = MakeBackup(files, row, backupFolder, read, inPlace, backupPath);
+  const jww::FileStatus backedUp =
+      MakeBackup(files, row, backupFolder, read, inPlace, backupPath, staging);
   if (backedUp.IsOk()) return std::nullopt;
   if (backedUp.GetKind() == jww::FileStatus::changed) {
     return ChangedOnDisk(doc, row, backedUp.Message());
@@ -178,7 +181,7 @@ std::string NewMemo(CTav1Doc& doc, const MemoEntry& row) {
 // decides.
 std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
                                            const std::optional<std::string>& backupFolder,
-                                           const jww::FileInfo& before) {
+                                           const jww::FileInfo& before, RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   jww::FileServices& files = doc.Files();
   if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, "interrupted");
@@ -220,13 +223,17 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
   if (backupFolder) {
     std::string backupPath;
     if (std::optional<RowResult> failed =
-            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath)) {
+            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging)) {
       return failed;
     }
     result.backupPath = backupPath;
   }
   if (splice.kind == jww::DrawingSlot::SpliceResult::writeFailed) {
     return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed, splice.message);
+  }
+  if (staging && !plan.inPlace) {
+    staging->TakeReplacement(std::move(splice.replacement), read.identity);
+    return Written(row, memo, std::move(result));
   }
   try {
     splice.replacement->Commit();
@@ -240,7 +247,7 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
 }
 
 RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
-                           const jww::FileInfo& before) {
+                           const jww::FileInfo& before, RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   jww::FileServices& files = doc.Files();
   MessageSink& messages = doc.Messages();
@@ -270,7 +277,7 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   if (backupFolder) {
     std::string backupPath;
     if (std::optional<RowResult> failed =
-            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath)) {
+            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging)) {
       return *failed;
     }
     result.backupPath = backupPath;
@@ -281,7 +288,10 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   jww::ReplaceOptions options;
   options.expected = read.identity;
   options.inPlace = plan.inPlace;
-  if (const std::optional<jww::DrawingError> failure = doc.drawing.Save(row.path, files, options)) {
+  // Rewritten in place, a drawing is done at once: its verified backup is already on disk.
+  if (const std::optional<jww::DrawingError> failure =
+          staging && !plan.inPlace ? staging->StageSave(doc.drawing, row.path, files, options)
+                                   : doc.drawing.Save(row.path, files, options)) {
     return SaveFailed(doc, row, read.identity, failure->kind, failure->message);
   }
   // The row now shows what the file holds.
@@ -300,7 +310,8 @@ std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row)
   return backupFolder + kPathSeparator + row.fileName;
 }
 
-RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder) {
+RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
+                     RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);
   try {
@@ -319,13 +330,13 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
     };
     if (!doc.LoadForRewrite(row) || doc.RefuseMemoNotEditable(row)) return reloadFailed();
     if (doc.drawing.CanSplice()) {
-      if (std::optional<RowResult> spliced = ExecuteSplicedRow(doc, i, backupFolder, before)) {
+      if (std::optional<RowResult> spliced = ExecuteSplicedRow(doc, i, backupFolder, before, staging)) {
         return *spliced;
       }
       // The full load and save decide.
       if (!doc.LoadDrawing(row) || doc.RefuseMemoNotEditable(row)) return reloadFailed();
     }
-    return ExecuteLoadedRow(doc, i, backupFolder, before);
+    return ExecuteLoadedRow(doc, i, backupFolder, before, staging);
   } catch (const std::bad_alloc&) {
     return Told(doc.Messages(), ExecuteOutcome::saveFailed, "out of memory",
                 std::string(kMsgWriteFailed));

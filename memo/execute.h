@@ -45,6 +45,8 @@ std::string BackupFolderFor(const std::string& folder);
 // The path of a row's backup copy in `backupFolder`.
 std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row);
 
+class RowStaging;
+
 // Executes row i of the document's table:
 // 1. the drawing is reloaded; one that no longer loads (or that another program is writing)
 //    is marked "×" and neither copied nor written;
@@ -57,7 +59,11 @@ std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row)
 //    new file could not keep all of them, it is written in place, which needs a backup copy
 //    compared byte for byte with the drawing.
 // Running out of memory fails the row alone. nullopt: no backup.
-RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder);
+// With `staging` (a batch, memo/batch_execute.h), steps 2 and 4 of a drawing rewritten by
+// a new file only write their temporary files and hand them over: the row reads "written"
+// for now, and the batch makes it durable, puts it in place or undoes the row's result.
+RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
+                     RowStaging* staging = nullptr);
 
 // What ExecuteRow would do with row i, without copying or writing anything: `written` when
 // it would be written, otherwise the refusal that can be foreseen (a backup folder that

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/text_encoding.h"
+#include "memo/batch_execute.h"
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
 #include "memo/path_split.h"
@@ -131,21 +132,25 @@ void MemoCommands::OnExecute() {
     m_window.ShowMessage(std::string(kMsgChooseFiles));
     return;
   }
-  // An interrupt signal ends the run after the current file, and then the program, as the
-  // signal asked; the files written so far keep their "済".
+  // An interrupt signal ends the run after the files already in place, and then the program,
+  // as the signal asked; the files written so far keep their "済".
   jww::InterruptScope interrupts;
   const std::string backupFolder = BackupFolderFor(entries.front().folder);
   (void)m_doc.Files().CreateDirectory(backupFolder);  // an existing or blocked folder: see each row
-  const size_t total =
-      static_cast<size_t>(std::count_if(entries.begin(), entries.end(), HasChangedLine));
-  size_t done = 0;
+  std::vector<size_t> changed;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!HasChangedLine(entries[i])) continue;
-    if (m_doc.Files().Interrupted()) break;
-    if (!m_window.ReportProgress(done, total, entries[i].path)) break;
-    if (ExecuteRow(m_doc, i, backupFolder).outcome == ExecuteOutcome::interrupted) break;
-    ++done;
+    if (HasChangedLine(entries[i])) changed.push_back(i);
   }
+  const size_t total = changed.size();
+  size_t prepared = 0;
+  BatchCallbacks callbacks;
+  callbacks.backupFolder = [&](const MemoEntry&) { return std::optional<std::string>(backupFolder); };
+  callbacks.beforeRow = [&](size_t i) {
+    return m_window.ReportProgress(prepared++, total, entries[i].path);
+  };
+  callbacks.afterRow = [](size_t, const RowResult&) {};
+  // Cancel stops after the batch at hand is on disk and in place.
+  const size_t done = ExecuteRowsInBatches(m_doc, changed, callbacks);
   RefreshGrid();
   if (interrupts.Signal() != 0) interrupts.RaiseAgain();
   // Cancelled: the changed rows not reached keep their "■" and their files are untouched.

@@ -6,7 +6,7 @@
 namespace tav1 {
 
 CTav1Doc::CTav1Doc(jww::FileServices& files, MessageSink& messages)
-    : m_files(files), m_messages(messages) {}
+    : m_files(files), m_messages(&messages) {}
 
 bool CTav1Doc::LoadDrawing(MemoEntry& row) {
   m_lastError = drawing.Load(row.path, m_files);
@@ -29,7 +29,7 @@ bool CTav1Doc::LoadForRewrite(MemoEntry& row) {
 bool CTav1Doc::SaveDrawing(MemoEntry& row) {
   m_lastError = drawing.Save(row.path, m_files);
   if (!m_lastError) return true;
-  m_messages.ShowMessage(std::string(
+  m_messages->ShowMessage(std::string(
       m_lastError->kind == jww::DrawingError::openFailed ? kMsgSaveOpenFailed : kMsgWriteFailed));
   return false;
 }

@@ -74,11 +74,18 @@ class CTav1Doc {
   std::vector<MemoEntry> pending;
 
   jww::FileServices& Files() const { return m_files; }
-  MessageSink& Messages() const { return m_messages; }
+  MessageSink& Messages() const { return *m_messages; }
+  // Sends the messages to `to` from now on (a batch holds them back to show them in table
+  // order); returns where they went before.
+  MessageSink& RedirectMessages(MessageSink& to) {
+    MessageSink& before = *m_messages;
+    m_messages = &to;
+    return before;
+  }
 
  private:
   jww::FileServices& m_files;
-  MessageSink& m_messages;
+  MessageSink* m_messages;
 
   std::optional<jww::DrawingError> m_lastError;
 };

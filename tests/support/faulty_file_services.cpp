@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -14,6 +15,10 @@ namespace {
 [[noreturn]] void ThrowInjected(jww::CFileException::Cause cause, int osError,
                                 const std::string& path, const std::string& what) {
   throw jww::CFileException(cause, osError, path, "injected failure: " + what);
+}
+
+bool Listed(const std::vector<size_t>& calls, size_t call) {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
 }  // namespace
@@ -68,6 +73,10 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
       counts.injected.push_back("bad_alloc " + std::to_string(call));
       throw std::bad_alloc();
     }
+    if (faults.failWritesTo == GetFilePath()) {
+      counts.injected.push_back("write to " + GetFilePath());
+      ThrowInjected(jww::CFileException::diskFull, ENOSPC, GetFilePath(), "write to this file");
+    }
     if (faults.failWriteCall == call) {
       counts.injected.push_back("write " + std::to_string(call));
       ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(),
@@ -105,6 +114,47 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
     ++counts.commits;
   }
 
+  jww::FileStatus Flush() override {
+    m_owner.Step("replacement flush");
+    const size_t call = ++m_owner.m_counts.replacementFlushes;
+    if (Listed(m_owner.faults.failReplacementFlushCalls, call)) {
+      m_owner.m_counts.injected.push_back("replacement flush " + std::to_string(call));
+      m_failed = true;
+      return jww::FileStatus::Error(jww::FileStatus::ioError,
+                                    "injected failure: replacement flush", EIO);
+    }
+    return m_inner->Flush();
+  }
+
+  // The batch's commit: the faults of Commit() and of the rename over the drawing, then the
+  // inner rename, whose folder is left to SyncFolder.
+  std::string CommitInFolder() override {
+    Counts& counts = m_owner.m_counts;
+    if (m_failed) {
+      ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(), "flush failed before");
+    }
+    if (m_owner.faults.failCommit == CommitStep::flush) {
+      counts.injected.push_back("flush");
+      ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(), "flush to disk");
+    }
+    if (m_owner.faults.failCommit == CommitStep::rename) {
+      counts.injected.push_back("rename");
+      ThrowInjected(jww::CFileException::accessDenied, EACCES, GetFilePath(),
+                    "rename over the target");
+    }
+    m_owner.Step("replacement rename");
+    const size_t call = ++counts.replacementNames;
+    if (Listed(m_owner.faults.failReplacementNameCalls, call)) {
+      counts.injected.push_back("replacement rename " + std::to_string(call));
+      ThrowInjected(jww::CFileException::accessDenied, EACCES, GetFilePath(),
+                    "rename over the drawing");
+    }
+    if (m_owner.faults.beforeCommit) m_owner.faults.beforeCommit(GetFilePath());
+    std::string folder = m_inner->CommitInFolder();
+    ++counts.commits;
+    return folder;
+  }
+
  private:
   void PassOn(const void* buffer, size_t count) {
     m_inner->Write(buffer, count);
@@ -115,7 +165,46 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
   std::unique_ptr<jww::ReplacementFile> m_inner;
   FaultyFileServices& m_owner;
   uint64_t m_offset = 0;
+  bool m_failed = false;
 };
+
+class FaultyFileServices::FaultyStagedCopy final : public jww::StagedCopy {
+ public:
+  FaultyStagedCopy(std::unique_ptr<jww::StagedCopy> inner, FaultyFileServices& owner)
+      : m_inner(std::move(inner)), m_owner(owner) {}
+
+  jww::FileStatus Flush() override {
+    m_owner.Step("copy flush");
+    const size_t call = ++m_owner.m_counts.copyFlushes;
+    if (Listed(m_owner.faults.failCopyFlushCalls, call)) {
+      m_owner.m_counts.injected.push_back("copy flush " + std::to_string(call));
+      return jww::FileStatus::Error(jww::FileStatus::ioError, "injected failure: copy flush", EIO);
+    }
+    return m_inner->Flush();
+  }
+
+  jww::FileStatus CommitInFolder(std::string& folderToSync) override {
+    m_owner.Step("copy rename");
+    const size_t call = ++m_owner.m_counts.copyNames;
+    if (Listed(m_owner.faults.failCopyNameCalls, call)) {
+      m_owner.m_counts.injected.push_back("copy rename " + std::to_string(call));
+      folderToSync.clear();
+      return jww::FileStatus::Error(jww::FileStatus::accessDenied, "injected failure: copy rename",
+                                    EACCES);
+    }
+    return m_inner->CommitInFolder(folderToSync);
+  }
+
+ private:
+  std::unique_ptr<jww::StagedCopy> m_inner;
+  FaultyFileServices& m_owner;
+};
+
+void FaultyFileServices::Step(const char* what) {
+  (void)what;
+  const size_t step = ++m_counts.steps;
+  if (faults.crashAtStep == step) std::_Exit(0);
+}
 
 FaultyFileServices::FaultyFileServices(jww::FileServices& inner) : m_inner(inner) {}
 
@@ -158,6 +247,27 @@ jww::FileStatus FaultyFileServices::CopyFile(const std::string& from, const std:
     return jww::FileStatus::Error(jww::FileStatus::ioError, "injected failure: copy " + from, EIO);
   }
   return m_inner.CopyFile(from, to, expected);
+}
+
+std::unique_ptr<jww::StagedCopy> FaultyFileServices::StartCopy(
+    const std::string& from, const std::string& to,
+    const std::optional<jww::FileIdentity>& expected, jww::FileStatus& status) {
+  ++m_counts.copyFileCalls;
+  if (faults.failCopyFile || Listed(faults.failCopyFileCalls, m_counts.copyFileCalls)) {
+    m_counts.injected.push_back("copy " + from);
+    status = jww::FileStatus::Error(jww::FileStatus::ioError, "injected failure: copy " + from, EIO);
+    return nullptr;
+  }
+  Step("copy");
+  std::unique_ptr<jww::StagedCopy> inner = m_inner.StartCopy(from, to, expected, status);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultyStagedCopy>(std::move(inner), *this);
+}
+
+void FaultyFileServices::SyncFolder(const std::string& folder) {
+  Step("folder flush");
+  ++m_counts.folderSyncs;
+  m_inner.SyncFolder(folder);
 }
 
 bool FaultyFileServices::IsDirectory(const std::string& path) { return m_inner.IsDirectory(path); }

@@ -44,6 +44,17 @@ class FaultyFileServices : public jww::FileServices {
     std::optional<size_t> interruptAtWriteCall;
     // Runs inside every Commit() just before the inner one: another program at work.
     std::function<void(const std::string& path)> beforeCommit;
+
+    // The grouped steps of a batch (StartCopy, then Flush and CommitInFolder of the staged
+    // copies and the replacements), counted separately from 1: these calls fail.
+    std::optional<std::string> failWritesTo;       // every Write() of a replacement of this path
+    std::vector<size_t> failCopyFlushCalls;
+    std::vector<size_t> failCopyNameCalls;         // the rename into Bak
+    std::vector<size_t> failReplacementFlushCalls;
+    std::vector<size_t> failReplacementNameCalls;  // the rename over the drawing
+    // A crash: the process ends (std::_Exit) just before the Nth disk step of any kind (a
+    // copy made, a flush, a rename, a folder flush), leaving what is on disk as it is.
+    std::optional<size_t> crashAtStep;
   };
 
   // What went through the services (counted also while no fault is set).
@@ -56,6 +67,12 @@ class FaultyFileServices : public jww::FileServices {
     size_t createDirectoryCalls = 0;
     size_t copyFileCalls = 0;
     std::vector<std::string> injected;  // one line per fault that fired, e.g. "write 3"
+    size_t copyFlushes = 0;
+    size_t copyNames = 0;
+    size_t replacementFlushes = 0;
+    size_t replacementNames = 0;
+    size_t folderSyncs = 0;
+    size_t steps = 0;  // every disk step counted by crashAtStep
   };
 
   explicit FaultyFileServices(jww::FileServices& inner = jww::FileServices::Native());
@@ -75,6 +92,12 @@ class FaultyFileServices : public jww::FileServices {
   jww::FileStatus CreateDirectory(const std::string& path) override;
   jww::FileStatus CopyFile(const std::string& from, const std::string& to,
                            const std::optional<jww::FileIdentity>& expected) override;
+  // Flushes one after the other (the inherited default), so the counts stay in order.
+  std::unique_ptr<jww::StagedCopy> StartCopy(const std::string& from, const std::string& to,
+                                             const std::optional<jww::FileIdentity>& expected,
+                                             jww::FileStatus& status) override;
+  void SyncFolder(const std::string& folder) override;
+  void RemoveLeftovers(const std::string& folder) override { m_inner.RemoveLeftovers(folder); }
   bool IsDirectory(const std::string& path) override;
   jww::FileStatus Inspect(const std::string& path, jww::FileInfo& info) override;
   jww::FileStatus PlanRewrite(const std::string& path, jww::RewritePlan& plan) override;
@@ -85,6 +108,10 @@ class FaultyFileServices : public jww::FileServices {
  private:
   class FaultyReader;
   class FaultyReplacement;
+  class FaultyStagedCopy;
+
+  // Counts one disk step and ends the process when it is the one to crash at.
+  void Step(const char* what);
 
   jww::FileServices& m_inner;
   Counts m_counts;

@@ -1,0 +1,281 @@
+#include "memo/batch_execute.h"
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <utility>
+
+#include "format/exceptions.h"
+#include "format/text_encoding.h"
+#include "memo/memo_messages.h"
+
+namespace tav1 {
+
+namespace {
+
+// Holds a row's messages back while its batch is prepared: they are shown in table order
+// once the row's result is final.
+class HeldMessages final : public MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> messages;
+};
+
+class Staging final : public RowStaging {
+ public:
+  jww::FileStatus StageBackup(jww::FileServices& files, const std::string& from,
+                              const std::string& to, const jww::FileIdentity& identity) override {
+    jww::FileStatus status;
+    backup = files.StartCopy(from, to, identity, status);
+    return status;
+  }
+
+  std::optional<jww::DrawingError> StageSave(jww::DrawingSlot& drawing, const std::string& path,
+                                             jww::FileServices& files,
+                                             const jww::ReplaceOptions& options) override {
+    std::unique_ptr<jww::ReplacementFile> made;
+    try {
+      made = files.CreateReplacement(path, options);
+    } catch (const jww::CException& e) {
+      return jww::DrawingError{jww::DrawingError::openFailed, e.what()};
+    } catch (const std::bad_alloc&) {
+      return jww::DrawingError{jww::DrawingError::openFailed, "out of memory"};
+    }
+    // On a failure the replacement is destroyed unflushed: the drawing keeps its bytes.
+    if (std::optional<jww::DrawingError> failure = drawing.SaveTo(*made)) return failure;
+    TakeReplacement(std::move(made), options.expected);
+    return std::nullopt;
+  }
+
+  void TakeReplacement(std::unique_ptr<jww::ReplacementFile> made,
+                       const std::optional<jww::FileIdentity>& identity) override {
+    bytes += made->GetLength();
+    expected = identity;
+    replacement = std::move(made);
+  }
+
+  void Clear() {
+    backup.reset();
+    replacement.reset();
+    expected.reset();
+    bytes = 0;
+  }
+
+  std::unique_ptr<jww::StagedCopy> backup;
+  std::unique_ptr<jww::ReplacementFile> replacement;
+  std::optional<jww::FileIdentity> expected;
+  uint64_t bytes = 0;
+};
+
+// One row of a batch: its result so far and, while it waits for the batch, its files.
+struct PreparedRow {
+  size_t i = 0;
+  MemoEntry before;  // the row as it was before it was executed
+  RowResult result;
+  std::vector<std::string> messages;
+  std::unique_ptr<jww::StagedCopy> backup;
+  std::unique_ptr<jww::ReplacementFile> replacement;
+  std::optional<jww::FileIdentity> expected;
+  bool waiting = false;  // "written" for now: the batch decides
+};
+
+std::string NameInMessages(const MemoEntry& row) { return jww::MultiByteFromNative(row.fileName); }
+
+// A waiting row whose disk work failed: its drawing keeps its old bytes (or another program's),
+// the row goes back to what it was, with the marks and the message ExecuteRow gives that
+// failure.
+void Fail(CTav1Doc& doc, PreparedRow& row, ExecuteOutcome outcome, std::string reason) {
+  MemoEntry& entry = doc.entries.at(row.i);
+  entry = row.before;
+  row.waiting = false;
+  row.backup.reset();
+  row.replacement.reset();
+  std::string message;
+  switch (outcome) {
+    case ExecuteOutcome::backupFailed:
+      message = NameInMessages(entry) + std::string(kMsgSuffixBackupFailed);
+      break;
+    case ExecuteOutcome::changedOnDisk:
+      entry.mark1 = kMarkFailed;
+      message = NameInMessages(entry) + std::string(kMsgSuffixChangedOnDisk);
+      break;
+    case ExecuteOutcome::saveFailed:
+      message = std::string(kMsgWriteFailed);
+      break;
+    default:
+      break;
+  }
+  if (!message.empty()) row.messages.push_back(message);
+  row.result = RowResult{};
+  row.result.outcome = outcome;
+  row.result.reason = std::move(reason);
+  row.result.message = std::move(message);
+}
+
+// The replacement of a waiting row failed: an interrupt, another program's write, or a
+// failure of this program's own.
+void FailReplacement(CTav1Doc& doc, PreparedRow& row, std::string reason) {
+  jww::FileServices& files = doc.Files();
+  if (files.Interrupted()) return Fail(doc, row, ExecuteOutcome::interrupted, std::move(reason));
+  jww::FileInfo now;
+  if (row.expected && (!files.Inspect(row.before.path, now).IsOk() ||
+                       !now.identity.IsUnchanged(*row.expected))) {
+    return Fail(doc, row, ExecuteOutcome::changedOnDisk, std::move(reason));
+  }
+  Fail(doc, row, ExecuteOutcome::saveFailed, std::move(reason));
+}
+
+// Makes the waiting rows of a batch durable and puts them in place: every backup and
+// replacement flushed at once; then the backups named (each Bak folder flushed once); then
+// each drawing, still the file that was read, replaced (each folder flushed once).
+void FinishBatch(CTav1Doc& doc, std::vector<PreparedRow>& batch) {
+  jww::FileServices& files = doc.Files();
+  std::vector<std::function<jww::FileStatus()>> jobs;
+  std::vector<std::pair<PreparedRow*, bool>> jobRows;  // the row, and whether it is its backup
+  for (PreparedRow& row : batch) {
+    if (!row.waiting) continue;
+    if (row.backup) {
+      jobs.emplace_back([copy = row.backup.get()] { return copy->Flush(); });
+      jobRows.emplace_back(&row, true);
+    }
+    jobs.emplace_back([file = row.replacement.get()] { return file->Flush(); });
+    jobRows.emplace_back(&row, false);
+  }
+  if (jobs.empty()) return;
+  std::vector<jww::FileStatus> flushed;
+  files.FlushTogether(jobs, flushed);
+
+  std::vector<std::optional<jww::FileStatus>> replacementFailures(batch.size());
+  for (size_t k = 0; k < jobRows.size(); ++k) {
+    auto [row, isBackup] = jobRows[k];
+    if (!row->waiting || flushed[k].IsOk()) continue;
+    if (isBackup) {
+      Fail(doc, *row, files.Interrupted() ? ExecuteOutcome::interrupted : ExecuteOutcome::backupFailed,
+           flushed[k].Message());
+    } else {
+      replacementFailures[static_cast<size_t>(row - batch.data())] = flushed[k];
+    }
+  }
+
+  std::set<std::string> folders;
+  for (PreparedRow& row : batch) {
+    if (!row.waiting || !row.backup) continue;
+    std::string folder;
+    const jww::FileStatus named = row.backup->CommitInFolder(folder);
+    if (!named.IsOk()) {
+      Fail(doc, row, files.Interrupted() ? ExecuteOutcome::interrupted : ExecuteOutcome::backupFailed,
+           named.Message());
+      continue;
+    }
+    if (!folder.empty()) folders.insert(folder);
+  }
+  for (const std::string& folder : folders) files.SyncFolder(folder);
+
+  folders.clear();
+  for (size_t k = 0; k < batch.size(); ++k) {
+    PreparedRow& row = batch[k];
+    if (!row.waiting) continue;
+    if (replacementFailures[k]) {
+      FailReplacement(doc, row, replacementFailures[k]->Message());
+      continue;
+    }
+    try {
+      const std::string folder = row.replacement->CommitInFolder();
+      if (!folder.empty()) folders.insert(folder);
+      row.waiting = false;
+    } catch (const jww::CException& e) {
+      FailReplacement(doc, row, e.what());
+    } catch (const std::bad_alloc&) {
+      FailReplacement(doc, row, "out of memory while writing the file");
+    }
+  }
+  for (const std::string& folder : folders) files.SyncFolder(folder);
+  for (PreparedRow& row : batch) row.replacement.reset();
+}
+
+void KeepBackup(jww::FileServices& files, jww::StagedCopy& backup) {
+  if (!backup.Flush().IsOk()) return;
+  std::string folder;
+  if (backup.CommitInFolder(folder).IsOk() && !folder.empty()) files.SyncFolder(folder);
+}
+
+// The folder of a row's file, as the file services name it.
+std::string FolderOfRow(const MemoEntry& row) {
+  if (row.folder.empty()) return ".";
+  return row.folder;
+}
+
+}  // namespace
+
+size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
+                            const BatchCallbacks& callbacks, const BatchLimits& limits) {
+  jww::FileServices& files = doc.Files();
+  std::set<std::string> tidied;  // folders whose leftovers were removed in this run
+  const auto tidy = [&](const std::string& folder) {
+    if (tidied.insert(folder).second) files.RemoveLeftovers(folder);
+  };
+  size_t reported = 0;
+  size_t next = 0;
+  bool stop = false;
+  Staging staging;
+  size_t batchRows = std::max<size_t>(1, std::min(limits.firstRows, limits.rows));
+  while (next < rows.size() && !stop) {
+    std::vector<PreparedRow> batch;
+    size_t waiting = 0;
+    uint64_t bytes = 0;
+    while (next < rows.size() && waiting < batchRows && bytes < limits.bytes) {
+      const size_t i = rows[next];
+      PreparedRow row;
+      row.i = i;
+      if (HasChangedLine(doc.entries.at(i))) {
+        if (files.Interrupted() || !callbacks.beforeRow(i)) {
+          stop = true;
+          break;
+        }
+        row.before = doc.entries[i];
+        const std::optional<std::string> backupFolder = callbacks.backupFolder(row.before);
+        tidy(FolderOfRow(row.before));
+        if (backupFolder) tidy(*backupFolder);
+        HeldMessages held;
+        MessageSink& shown = doc.RedirectMessages(held);
+        staging.Clear();
+        row.result = ExecuteRow(doc, i, backupFolder, &staging);
+        doc.RedirectMessages(shown);
+        row.messages = std::move(held.messages);
+        if (row.result.outcome == ExecuteOutcome::interrupted) {
+          staging.Clear();
+          stop = true;
+          break;
+        }
+        if (row.result.outcome == ExecuteOutcome::written && staging.replacement) {
+          row.backup = std::move(staging.backup);
+          row.replacement = std::move(staging.replacement);
+          row.expected = staging.expected;
+          row.waiting = true;
+          bytes += staging.bytes;
+          ++waiting;
+        }
+        // A row that failed after its backup copy was made: the copy goes into Bak all the
+        // same, as when each drawing is done on its own.
+        if (staging.backup) KeepBackup(files, *staging.backup);
+        staging.Clear();
+      }
+      batch.push_back(std::move(row));
+      ++next;
+    }
+    FinishBatch(doc, batch);
+    batchRows = std::min(limits.rows, batchRows * 2);
+    for (PreparedRow& row : batch) {
+      if (row.result.outcome == ExecuteOutcome::interrupted) {
+        stop = true;
+        continue;
+      }
+      for (const std::string& message : row.messages) doc.Messages().ShowMessage(message);
+      callbacks.afterRow(row.i, row.result);
+      ++reported;
+    }
+  }
+  return reported;
+}
+
+}  // namespace tav1
