@@ -30,11 +30,14 @@ bool IsBackupFolderName(const std::string& name) {
          (name[1] == 'A' || name[1] == 'a') && (name[2] == 'K' || name[2] == 'k');
 }
 
+// A drawing's path inside a folder, with the separator the folder's path already uses (on
+// Windows the slash or the backslash), else this platform's.
 std::string Join(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == tav1::kPathSeparator)) {
     return folder + name;
   }
-  return folder + tav1::kPathSeparator + name;
+  const std::string::size_type last = folder.find_last_of(std::string("/") + tav1::kPathSeparator);
+  return folder + (last == std::string::npos ? tav1::kPathSeparator : folder[last]) + name;
 }
 
 std::optional<std::string> AddFolder(const std::string& folder, bool recursive,

@@ -32,6 +32,19 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 constexpr size_t kMaxTempBaseName = 200;
 constexpr int kTempNameAttempts = 100;
 
+std::wstring Wide(std::string_view utf8);
+
+// The full path: ReplaceFileW does not take every relative path.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return std::wstring();
   const int size = static_cast<int>(utf8.size());
@@ -447,8 +460,8 @@ class Win32ReplacementFile final : public ReplacementFile {
   Win32ReplacementFile(std::string path, std::string tempPath, HANDLE handle,
                        std::optional<FileIdentity> expected)
       : m_path(std::move(path)),
-        m_target(Wide(m_path)),
-        m_tempPath(Wide(tempPath)),
+        m_target(FullPath(Wide(m_path))),
+        m_tempPath(FullPath(Wide(tempPath))),
         m_handle(handle),
         m_expected(expected) {
     RegisterTempFile(m_tempPath);

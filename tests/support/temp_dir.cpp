@@ -24,7 +24,11 @@ TempDir::TempDir() {
   for (int attempt = 0; attempt < 100 && m_folder.empty(); ++attempt) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tav1-" + std::to_string(random()));
-    if (::CreateDirectoryW(folder.c_str(), nullptr)) m_folder = jww::Utf8Path(folder) + "/";
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+      // Slashes only, which the Windows API takes too: tests paste paths into JSON and
+      // expected messages as they are.
+      m_folder = jww::Utf8Path(folder.generic_u8string()) + "/";
+    }
   }
   if (m_folder.empty()) ADD_FAILURE() << "cannot create a temporary folder";
 #else
