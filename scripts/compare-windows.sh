@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-linux="$root/${1:-build}/bin"
-windows="$root/${2:-build-windows}/bin"
+absolute() { [[ $1 == /* ]] && echo "$1" || echo "$root/$1"; }
+linux="$(absolute "${1:-build}")/bin"
+windows="$(absolute "${2:-build-windows}")/bin"
 for program in "$linux/jwwmemo" "$linux/jwwgen" "$windows/jwwmemo.exe"; do
   [[ -x "$program" ]] || { echo "missing $program: build both first" >&2; exit 2; }
 done
