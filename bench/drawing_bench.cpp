@@ -1,6 +1,9 @@
 // One large drawing (100 MB by default; TAV1_BENCH_DRAWING_MB shrinks it): its load and its
-// durable save timed next to a plain read and a plain durable write of the same bytes, and
-// the peak memory that loading it takes, measured in a fresh process.
+// durable save timed next to a plain read and a plain durable write of the same bytes, the
+// rewrite of its memo by splicing and the check of its lists (what `set` and `show` do) next
+// to the same, and the peak memory that loading it and rewriting it take, measured in a fresh
+// process; and the peak memory of loading a drawing of small records (80 MB by default,
+// TAV1_BENCH_SMALL_MB).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@ namespace tav1::bench {
 namespace {
 
 constexpr char kMeasureLoadFlag[] = "--measure-load=";
+constexpr char kMeasureRewriteFlag[] = "--measure-rewrite=";
 
 class BigDrawing {
  public:
@@ -41,6 +45,52 @@ class BigDrawing {
 BigDrawing& Big() {
   static BigDrawing drawing;
   return drawing;
+}
+
+// A drawing made nearly only of null elements, the smallest records there are.
+class SmallRecordsDrawing {
+ public:
+  SmallRecordsDrawing() : m_folder("tav1-bench-small-records") {
+    const uint64_t megabytes = EnvNumber("TAV1_BENCH_SMALL_MB", 80);
+    path = m_folder.Path() + "small.jww";
+    RunJwwgen({"--version", "600", "--entities", "2000", "--blocks", "2", "--memo", "bench",
+               "--seed", "7", "--small-records", "--target-bytes", std::to_string(megabytes << 20),
+               path});
+    bytes = FileSize(path);
+  }
+
+  std::string path;
+  uint64_t bytes = 0;
+
+ private:
+  ScratchFolder m_folder;
+};
+
+SmallRecordsDrawing& Small() {
+  static SmallRecordsDrawing drawing;
+  return drawing;
+}
+
+// The memo rewrite of `set`: the header read, then the new file written by splicing while
+// the lists are checked, then committed.
+void Rewrite(benchmark::State& state, jww::DrawingSlot& slot, const std::string& path,
+             const std::string& memo) {
+  jww::FileServices& files = jww::FileServices::Native();
+  if (auto error = slot.LoadForRewrite(path, files)) {
+    state.SkipWithError(("read failed: " + error->message).c_str());
+    return;
+  }
+  if (!slot.CanSplice()) {
+    state.SkipWithError("the drawing cannot be rewritten by splicing");
+    return;
+  }
+  slot.kiso.m_strMemo = memo;
+  jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(path, files, jww::ReplaceOptions{});
+  if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
+    state.SkipWithError(("splice failed: " + splice.message).c_str());
+    return;
+  }
+  splice.replacement->Commit();
 }
 
 void LoadOrFail(benchmark::State& state, jww::DrawingSlot& slot, const std::string& path) {
@@ -97,6 +147,26 @@ void BM_DrawingLoadSave(benchmark::State& state) {
   }
 }
 
+void BM_DrawingSpliceRewrite(benchmark::State& state) {
+  BigDrawing& big = Big();
+  jww::DrawingSlot slot;
+  int round = 0;
+  for (auto _ : state) Rewrite(state, slot, big.path, "bench " + std::to_string(++round % 2));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big.bytes));
+}
+
+void BM_DrawingHeaderAndListCheck(benchmark::State& state) {
+  BigDrawing& big = Big();
+  jww::DrawingSlot slot;
+  for (auto _ : state) {
+    if (auto error = slot.LoadHeader(big.path, jww::FileServices::Native())) {
+      state.SkipWithError(("read failed: " + error->message).c_str());
+    }
+    if (!slot.HoldsHeaderOnly()) state.SkipWithError("the lists were not vouched for in place");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big.bytes));
+}
+
 // Runs this program again in measuring mode, so the growth is not hidden by what this
 // process already holds. Reports the growth of the peak resident memory while loading.
 void BM_DrawingLoadPeakMemory(benchmark::State& state) {
@@ -114,6 +184,60 @@ void BM_DrawingLoadPeakMemory(benchmark::State& state) {
   state.counters["peak_growth_bytes"] = static_cast<double>(growth);
   state.counters["peak_growth_ratio"] =
       static_cast<double>(growth) / static_cast<double>(big.bytes);
+}
+
+void BM_DrawingRewritePeakMemory(benchmark::State& state) {
+  BigDrawing& big = Big();
+  uint64_t growth = 0;
+  for (auto _ : state) {
+    const std::optional<uint64_t> measured = MeasureInFreshProcess(kMeasureRewriteFlag + big.path);
+    if (!measured) {
+      state.SkipWithError("the measuring process failed");
+      return;
+    }
+    growth = *measured;
+  }
+  state.counters["file_bytes"] = static_cast<double>(big.bytes);
+  state.counters["peak_growth_bytes"] = static_cast<double>(growth);
+}
+
+void BM_SmallRecordsLoadPeakMemory(benchmark::State& state) {
+  SmallRecordsDrawing& small = Small();
+  uint64_t growth = 0;
+  for (auto _ : state) {
+    const std::optional<uint64_t> measured = MeasureInFreshProcess(kMeasureLoadFlag + small.path);
+    if (!measured) {
+      state.SkipWithError("the measuring process failed");
+      return;
+    }
+    growth = *measured;
+  }
+  state.counters["file_bytes"] = static_cast<double>(small.bytes);
+  state.counters["peak_growth_bytes"] = static_cast<double>(growth);
+  state.counters["peak_growth_ratio"] =
+      static_cast<double>(growth) / static_cast<double>(small.bytes);
+}
+
+// Measuring mode: rewrite the drawing's memo by splicing and print by how many bytes the
+// peak resident memory grew.
+int MeasureRewrite(const std::string& path) {
+  const uint64_t before = ResidentBytes();
+  jww::DrawingSlot slot;
+  jww::FileServices& files = jww::FileServices::Native();
+  if (auto error = slot.LoadForRewrite(path, files)) {
+    std::fprintf(stderr, "read failed: %s\n", error->message.c_str());
+    return 1;
+  }
+  slot.kiso.m_strMemo = "measured";
+  jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(path, files, jww::ReplaceOptions{});
+  if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
+    std::fprintf(stderr, "splice failed: %s\n", splice.message.c_str());
+    return 1;
+  }
+  splice.replacement->Commit();
+  const uint64_t peak = PeakResidentBytes();
+  std::printf("%llu\n", static_cast<unsigned long long>(peak > before ? peak - before : 0));
+  return 0;
 }
 
 // Measuring mode: load the drawing and print by how many bytes the peak resident memory
@@ -136,6 +260,10 @@ BENCHMARK(BM_DrawingLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawingSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawingLoadSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawingLoadPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DrawingSpliceRewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawingHeaderAndListCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawingRewritePeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SmallRecordsLoadPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace tav1::bench
@@ -144,6 +272,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strncmp(argv[1], tav1::bench::kMeasureLoadFlag,
                                 std::strlen(tav1::bench::kMeasureLoadFlag)) == 0) {
     return tav1::bench::MeasureLoad(argv[1] + std::strlen(tav1::bench::kMeasureLoadFlag));
+  }
+  if (argc == 2 && std::strncmp(argv[1], tav1::bench::kMeasureRewriteFlag,
+                                std::strlen(tav1::bench::kMeasureRewriteFlag)) == 0) {
+    return tav1::bench::MeasureRewrite(argv[1] + std::strlen(tav1::bench::kMeasureRewriteFlag));
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

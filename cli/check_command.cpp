@@ -1,5 +1,5 @@
-// `jwwmemo check`: loads each drawing, saves it into memory and compares the saved bytes with
-// the file's, to show whether the tool would rewrite the file exactly as it is.
+// `jwwmemo check`: loads each drawing, saves it and compares the saved bytes with the file's
+// as they are written, to show whether the tool would rewrite the file exactly as it is.
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/file_report.h"
@@ -17,7 +18,6 @@
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
 #include "format/file_services.h"
-#include "format/memory_file.h"
 
 namespace jwwmemo {
 namespace {
@@ -30,58 +30,92 @@ struct CheckResult {
   uint64_t savedLength = 0;
 };
 
-// The whole file, read through the platform's file services; raises CFileException.
-std::string ReadWholeFile(const std::string& path) {
-  std::unique_ptr<jww::CFile> file = jww::FileServices::Native().OpenForReading(path);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const size_t count = file->Read(buffer, sizeof buffer);
-    bytes.append(buffer, count);
-    if (count < sizeof buffer) break;
-  }
-  file->Close();
-  return bytes;
-}
+// Takes the bytes a save writes and compares them with a file's as they come, so that a
+// drawing is checked without its file's bytes or its saved bytes held in memory.
+class ComparingFile final : public jww::CFile {
+ public:
+  explicit ComparingFile(std::unique_ptr<jww::CFile> reference)
+      : m_reference(std::move(reference)) {}
 
-// The offset of the first byte that differs; when one is a prefix of the other, the length of
-// the shorter. Nothing when both are equal.
-std::optional<uint64_t> FirstDifference(const std::string& a, const std::string& b) {
-  const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  if (inA == a.end() && inB == b.end()) return std::nullopt;
-  return static_cast<uint64_t>(inA - a.begin());
-}
+  size_t Read(void*, size_t) override {
+    throw jww::CNotSupportedException("read from the comparison of a save");
+  }
+
+  void Write(const void* buffer, size_t count) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    m_written += count;
+    while (count > 0 && !m_difference) {
+      const size_t chunk = std::min(count, kChunkBytes);
+      m_chunk.resize(kChunkBytes);
+      const size_t got = m_reference->Read(m_chunk.data(), chunk);
+      const size_t same = static_cast<size_t>(
+          std::mismatch(bytes, bytes + got, m_chunk.data()).first - bytes);
+      if (same < chunk) m_difference = m_compared + same;
+      m_compared += chunk;
+      bytes += chunk;
+      count -= chunk;
+    }
+  }
+
+  uint64_t GetLength() const override { return m_written; }
+  void Close() override {}
+  const std::string& GetFilePath() const override { return m_reference->GetFilePath(); }
+
+  // After the save: where the saved bytes first differ from the file's (the length of the
+  // shorter when one is a prefix of the other); nothing when both are equal.
+  std::optional<uint64_t> FirstDifference() {
+    if (!m_difference) {
+      char next;
+      if (m_reference->Read(&next, 1) == 1) m_difference = m_compared;
+    }
+    return m_difference;
+  }
+  uint64_t FileLength() const { return m_reference->GetLength(); }
+
+ private:
+  static constexpr size_t kChunkBytes = size_t{1} << 17;
+
+  std::unique_ptr<jww::CFile> m_reference;
+  std::vector<char> m_chunk;
+  uint64_t m_written = 0;
+  uint64_t m_compared = 0;
+  std::optional<uint64_t> m_difference;
+};
 
 CheckResult CheckFileBytes(jww::DrawingSlot& drawing, const std::string& path) {
   CheckResult result;
   result.path = path;
-  std::string original;
+  jww::FileServices& files = jww::FileServices::Native();
+  if (std::optional<jww::DrawingError> failure = drawing.Load(path, files)) {
+    result.error = failure->message;
+    return result;
+  }
+  std::unique_ptr<jww::CFile> reference;
   try {
-    original = ReadWholeFile(path);
+    reference = files.OpenForReading(path);
   } catch (const jww::CException& failure) {
     result.error = failure.what();
     return result;
   }
-  result.fileLength = original.size();
-
-  // The loading file takes over the bytes: a large drawing is held once, not twice.
-  jww::MemoryFile source(path, std::move(original));
-  if (std::optional<jww::DrawingError> failure = drawing.LoadFrom(source)) {
-    result.error = failure->message;
+  ComparingFile saved(std::move(reference));
+  try {
+    if (std::optional<jww::DrawingError> failure = drawing.SaveTo(saved)) {
+      result.error = failure->message;
+      return result;
+    }
+    result.firstDifference = saved.FirstDifference();
+  } catch (const jww::CException& failure) {
+    // Reading the file again failed.
+    result.error = failure.what();
     return result;
   }
-  jww::MemoryFile saved(path);
-  if (std::optional<jww::DrawingError> failure = drawing.SaveTo(saved)) {
-    result.error = failure->message;
-    return result;
-  }
-  result.savedLength = saved.Bytes().size();
-  result.firstDifference = FirstDifference(source.Bytes(), saved.Bytes());
+  result.fileLength = saved.FileLength();
+  result.savedLength = saved.GetLength();
   return result;
 }
 
-// The file's bytes, the drawing and its saved bytes are held at once: a drawing too large for
-// the memory left fails on its own, and the next file is checked as usual.
+// A drawing too large for the memory left fails on its own, and the next file is checked as
+// usual.
 CheckResult CheckFile(jww::DrawingSlot& drawing, const std::string& path) {
   try {
     return CheckFileBytes(drawing, path);

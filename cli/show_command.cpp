@@ -1,4 +1,5 @@
-// `jwwmemo show`: loads each whole drawing and prints its memo lines, version and counts.
+// `jwwmemo show`: reads each drawing's header and checks its lists in place (a drawing the
+// check cannot vouch for is loaded in full), and prints its memo lines, version and counts.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -38,8 +39,8 @@ nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& d
   object["memo"] = memo;
   object["line1"] = lines.line1;
   object["line2"] = lines.line2;
-  object["entities"] = drawing.entityList.GetCount();
-  object["blocks"] = drawing.blockList.GetCount();
+  object["entities"] = drawing.EntityCount();
+  object["blocks"] = drawing.BlockCount();
   return object;
 }
 
@@ -87,7 +88,7 @@ int RunShow(const ShowOptions& options) {
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
     if (std::optional<jww::DrawingError> failure =
-            drawing.Load(path, jww::FileServices::Native())) {
+            drawing.LoadHeader(path, jww::FileServices::Native())) {
       allLoaded = false;
       progress.Clear();
       ReportFileFailure(path, failure->message);

@@ -330,10 +330,15 @@ void CArchive::WriteObject(const CObject* object) {
   // One lookup decides between a back-reference and a new object; room for the object and
   // its class is made first, so the object's slot stays put while the class is looked up.
   m_storedNumbers.ReserveForInsertions(2);
-  const auto [objectNumber, isNew] = m_storedNumbers.TryEmplace(object);
-  if (!isNew) {
-    WriteNumberTag(*objectNumber, 0, 0);
-    return;
+  uint32_t uncountedNumber = 0;
+  uint32_t* objectNumber = &uncountedNumber;
+  if (!m_objectsOwnedOnce) {
+    const auto [number, isNew] = m_storedNumbers.TryEmplace(object);
+    if (!isNew) {
+      WriteNumberTag(*number, 0, 0);
+      return;
+    }
+    objectNumber = number;
   }
 
   const CRuntimeClass& cls = *object->GetRuntimeClass();
@@ -384,7 +389,7 @@ CArchive::ReadResult CArchive::ReadObject() {
   const uint16_t tag = ReadWord();
   if (tag == kNullTag) return ReadResult{};
 
-  if (m_loadedEntries.empty()) {
+  if (m_loadedEntries.empty() && !m_objectsOwnedOnce) {
     m_loadedEntries.reserve(static_cast<size_t>(
         std::min<uint64_t>(m_fileLength / kTypicalObjectBytes + 1, kMaxReservedEntries)));
     m_loadedEntries.emplace_back();  // number 0: the null reference
@@ -396,15 +401,21 @@ CArchive::ReadResult CArchive::ReadObject() {
                                     static_cast<uint32_t>(tag & 0x7FFF);
   if ((number & kLongClassFlag) == 0) {
     if (number == 0) return ReadResult{};
-    if (number >= m_loadedEntries.size()) {
+    if (number >= m_nextNumber) {
       Throw(CArchiveException::badIndex, itemOffset,
             "object number " + std::to_string(number) + " not yet assigned");
     }
-    CObject* const earlier = m_loadedEntries[number].Object();
-    if (earlier == nullptr) {
+    const LoadedEntry* const entry = LoadedEntryOf(number);
+    if (entry != nullptr && entry->Class() != nullptr) {
       Throw(CArchiveException::badIndex, itemOffset,
             "number " + std::to_string(number) + " names a class where an object is expected");
     }
+    if (entry == nullptr) {
+      // The object is owned by the list it was read into: a second owner is refused.
+      throw CArchiveException(CArchiveException::badIndex, GetFilePath(), itemOffset,
+                              "object referenced twice at byte " + std::to_string(itemOffset));
+    }
+    CObject* const earlier = entry->Object();
     ReadResult result;
     result.earlier = earlier;
     return result;
@@ -416,11 +427,12 @@ CArchive::ReadResult CArchive::ReadObject() {
     cls = &ReadNewClass(itemOffset, schema);
   } else {
     const uint32_t classNumber = number & ~kLongClassFlag;
-    if (classNumber == 0 || classNumber >= m_loadedEntries.size()) {
+    if (classNumber == 0 || classNumber >= m_nextNumber) {
       Throw(CArchiveException::badIndex, itemOffset,
             "class number " + std::to_string(classNumber) + " not yet assigned");
     }
-    const LoadedEntry& classEntry = m_loadedEntries[classNumber];
+    const LoadedEntry* const loaded = LoadedEntryOf(classNumber);
+    const LoadedEntry classEntry = loaded != nullptr ? *loaded : LoadedEntry();
     if (classEntry.Class() == nullptr) {
       Throw(CArchiveException::badIndex, itemOffset,
             "number " + std::to_string(classNumber) + " names an object where a class is expected");
@@ -451,9 +463,23 @@ CArchive::ReadResult CArchive::ReadObject() {
   return result;
 }
 
+const CArchive::LoadedEntry* CArchive::LoadedEntryOf(uint32_t number) const {
+  if (!m_objectsOwnedOnce) return &m_loadedEntries[number];
+  const auto found = std::lower_bound(
+      m_loadedClasses.begin(), m_loadedClasses.end(), number,
+      [](const std::pair<uint32_t, LoadedEntry>& known, uint32_t n) { return known.first < n; });
+  if (found == m_loadedClasses.end() || found->first != number) return nullptr;
+  return &found->second;
+}
+
 void CArchive::AddLoadedEntry(const LoadedEntry& entry, uint64_t itemOffset) {
-  TakeNextNumber(itemOffset);
+  const uint32_t number = TakeNextNumber(itemOffset);
   try {
+    if (m_objectsOwnedOnce) {
+      if (entry.Class() != nullptr) m_loadedClasses.emplace_back(number, entry);
+      return;
+    }
+    if (m_loadedEntries.empty()) m_loadedEntries.emplace_back();  // number 0: the null reference
     m_loadedEntries.push_back(entry);
   } catch (const std::bad_alloc&) {
     throw CMemoryException(AtByte("no memory to number another object", itemOffset));

@@ -49,6 +49,12 @@ class CArchive {
   // Storing: writes the buffered bytes to the file. Loading: nothing to do.
   void Close();
 
+  // For a whole drawing, whose lists own each of their objects once: an object's number is
+  // counted but not kept, so that neither a load nor a save holds an entry per object (a
+  // million of them in a large drawing). A reference to an object read earlier is refused as
+  // a list refuses it; the bytes read and written are the same.
+  void SetObjectsOwnedOnce() { m_objectsOwnedOnce = true; }
+
   // Scalars, little-endian at their natural width.
   void WriteByte(uint8_t value) {
     WriteScalar<1>([value](char* p) { *p = static_cast<char>(value); });
@@ -193,6 +199,9 @@ class CArchive {
 
   // Gives the next number to a class or object just read.
   void AddLoadedEntry(const LoadedEntry& entry, uint64_t itemOffset);
+  // The entry of a number below m_nextNumber; null for an object's number when objects are
+  // owned once.
+  const LoadedEntry* LoadedEntryOf(uint32_t number) const;
 
   CFile& m_file;
   Mode m_mode;
@@ -207,8 +216,11 @@ class CArchive {
   uint32_t m_nextNumber = 1;
   IdentityNumberMap m_storedNumbers;         // class record or object -> number
   std::vector<LoadedEntry> m_loadedEntries;  // index = number; [0] is null
+  // With objects owned once: the class numbers only, in ascending order, with their entries.
+  std::vector<std::pair<uint32_t, LoadedEntry>> m_loadedClasses;
   uint32_t m_currentObjectSchema = 0xFFFFFFFFu;
   int m_objectNesting = 0;
+  bool m_objectsOwnedOnce = false;
 };
 
 }  // namespace jww

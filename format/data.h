@@ -16,7 +16,9 @@ class CPoint2D {
   CPoint2D(double xValue, double yValue) : x(xValue), y(yValue) {}
   CPoint2D(const CPoint2D&) = default;
   CPoint2D& operator=(const CPoint2D&) = default;
-  virtual ~CPoint2D() = default;
+  // No virtual destructor: a point lives only inside the entity that holds it, and without
+  // a table pointer it takes 16 bytes, not 24, in each of a million entities.
+  ~CPoint2D() = default;
 
   // x, then y, in the archive's direction; never stored with a tag of its own.
   void Transfer(CArchive& ar);

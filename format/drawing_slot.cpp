@@ -1,5 +1,7 @@
 #include "format/drawing_slot.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -68,6 +70,42 @@ void ReadWithinMemory(CArchive& ar, Read read) {
 
 constexpr char kOutOfMemory[] = "out of memory while reading the drawing";
 
+std::string NoMemoryToRead(const CFile& file) {
+  return "no memory to read a file of " + std::to_string(file.GetLength()) + " bytes";
+}
+
+// Delivers the bytes of a block already read from `file`, then the file's own. What it reads
+// from the file itself is kept in `spill`: a header longer than the block is rare, and its
+// bytes are still wanted after it.
+class BlockThenFile final : public CFile {
+ public:
+  BlockThenFile(CFile& file, std::string_view block, std::string& spill)
+      : m_file(file), m_block(block), m_spill(spill) {}
+
+  size_t Read(void* buffer, size_t count) override {
+    char* const target = static_cast<char*>(buffer);
+    const size_t fromBlock = std::min(count, m_block.size() - m_position);
+    if (fromBlock > 0) std::memcpy(target, m_block.data() + m_position, fromBlock);
+    m_position += fromBlock;
+    if (fromBlock == count) return count;
+    const size_t more = m_file.Read(target + fromBlock, count - fromBlock);
+    m_spill.append(target + fromBlock, more);
+    return fromBlock + more;
+  }
+  void Write(const void*, size_t) override {
+    throw CNotSupportedException("write to a drawing being read");
+  }
+  uint64_t GetLength() const override { return m_file.GetLength(); }
+  void Close() override {}
+  const std::string& GetFilePath() const override { return m_file.GetFilePath(); }
+
+ private:
+  CFile& m_file;
+  std::string_view m_block;
+  std::string& m_spill;
+  size_t m_position = 0;
+};
+
 // Opens `path` for reading, hands the file to `read` and closes it. A file that cannot be
 // opened is openFailed.
 template <typename Read>
@@ -98,6 +136,10 @@ void DrawingSlot::Clear() {
   blockList.DeleteAll();
   trailingBytes.clear();
   m_headerOnly = false;
+  m_canSplice = false;
+  m_entityCount = 0;
+  m_blockCount = 0;
+  m_headerBytes.clear();
   m_fileBuffer = std::string();  // a full load wants the memory for its objects
 }
 
@@ -119,6 +161,7 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(file, CArchive::load, CArchive::kDrawingBufferSize);
+    ar.SetObjectsOwnedOnce();
     ReadWithinMemory(ar, [&] {
       kiso.Serialize(ar);
       LoadLists(ar);
@@ -131,12 +174,193 @@ std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
   return std::nullopt;
 }
 
+std::optional<DrawingError> DrawingSlot::ReadHeaderBlock(CFile& file, uint64_t& headerEnd,
+                                                         std::string& spill) {
+  try {
+    if (m_block.size() < ScanStream::kBlockBytes) m_block.resize(ScanStream::kBlockBytes);
+    m_blockBytes = file.Read(m_block.data(), m_block.size());
+  } catch (const CException& e) {
+    return DrawingError{DrawingError::readFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::readFailed, NoMemoryToRead(file)};
+  }
+  BlockThenFile source(file, std::string_view(m_block.data(), m_blockBytes), spill);
+  g_pKiso = &kiso;
+  try {
+    CArchive ar(source, CArchive::load, CArchive::kDrawingBufferSize);
+    ReadWithinMemory(ar, [&] { kiso.Serialize(ar); });
+    headerEnd = ar.GetPosition();
+  } catch (const CException& e) {
+    return DrawingError{DrawingError::readFailed, e.what()};
+  } catch (const std::bad_alloc&) {
+    return DrawingError{DrawingError::readFailed, kOutOfMemory};
+  }
+  return std::nullopt;
+}
+
 std::optional<DrawingError> DrawingSlot::LoadHeader(const std::string& path,
                                                     FileServices& files) {
-  // The slot is emptied only once the file is open, so that its byte buffer is used again.
+  Clear();
+  bool vouchedFor = false;
   std::optional<DrawingError> result =
-      ReadFileAt(path, files, [this](CFile& file) { return LoadHeaderFrom(file); });
-  if (result && result->kind == DrawingError::openFailed) Clear();
+      ReadFileAt(path, files, [&](CFile& file) -> std::optional<DrawingError> {
+        uint64_t headerEnd = 0;
+        std::string spill;
+        if (std::optional<DrawingError> failure = ReadHeaderBlock(file, headerEnd, spill)) {
+          return failure;
+        }
+        // What the block holds after the header, and what was read beyond the block.
+        std::string joined;
+        std::string_view rest;
+        bool atEnd = false;
+        if (spill.empty()) {
+          rest = std::string_view(m_block.data(), m_blockBytes).substr(headerEnd);
+          atEnd = m_blockBytes < m_block.size();
+        } else {
+          try {
+            joined.assign(m_block.data(), m_blockBytes);
+            joined += spill;
+          } catch (const std::bad_alloc&) {
+            return DrawingError{DrawingError::readFailed, kOutOfMemory};
+          }
+          rest = std::string_view(joined).substr(headerEnd);
+        }
+        ScanStream stream(file, m_block, headerEnd, rest, atEnd);
+        const ListScan scan = ScanLists(stream, kiso.m_nVersion);
+        if (!stream.ReadError().empty()) {
+          return DrawingError{DrawingError::readFailed, stream.ReadError()};
+        }
+        vouchedFor = scan.wouldLoad;
+        m_entityCount = scan.entities;
+        m_blockCount = scan.blocks;
+        return std::nullopt;
+      });
+  if (result) return result;
+  if (vouchedFor) {
+    m_headerOnly = true;
+    return std::nullopt;
+  }
+  // Not vouched for: the full load decides, and words any failure.
+  return Load(path, files);
+}
+
+std::string DrawingSlot::StoredHeader() {
+  MemoryFile stored;
+  CArchive ar(stored, CArchive::store, CArchive::kDrawingBufferSize);
+  kiso.Serialize(ar);
+  ar.Close();
+  return stored.ReleaseBytes();
+}
+
+std::optional<DrawingError> DrawingSlot::LoadForRewrite(const std::string& path,
+                                                        FileServices& files) {
+  Clear();
+  bool spliceable = false;
+  std::optional<DrawingError> result =
+      ReadFileAt(path, files, [&](CFile& file) -> std::optional<DrawingError> {
+        uint64_t headerEnd = 0;
+        std::string spill;
+        if (std::optional<DrawingError> failure = ReadHeaderBlock(file, headerEnd, spill)) {
+          return failure;
+        }
+        // A header longer than a block is left to the full load.
+        if (!spill.empty() || headerEnd > m_blockBytes) return std::nullopt;
+        try {
+          std::string stored = StoredHeader();
+          if (stored.size() != headerEnd ||
+              std::memcmp(stored.data(), m_block.data(), stored.size()) != 0) {
+            return std::nullopt;  // a save would write this header otherwise
+          }
+          m_headerBytes = std::move(stored);
+        } catch (const CException&) {
+          return std::nullopt;
+        } catch (const std::bad_alloc&) {
+          return std::nullopt;
+        }
+        spliceable = true;
+        return std::nullopt;
+      });
+  if (result) return result;
+  if (!spliceable) return Load(path, files);
+  m_headerOnly = true;
+  m_canSplice = true;
+  return std::nullopt;
+}
+
+DrawingSlot::SpliceResult DrawingSlot::SpliceInto(const std::string& path, FileServices& files,
+                                                  const ReplaceOptions& options) {
+  SpliceResult result;
+  const auto fail = [&result](SpliceResult::Kind kind, std::string message) {
+    result.replacement.reset();  // uncommitted: the drawing keeps its bytes
+    result.kind = kind;
+    result.message = std::move(message);
+    return std::move(result);
+  };
+  if (!m_canSplice) return fail(SpliceResult::notVouched, std::string());
+
+  std::unique_ptr<CFile> source;
+  size_t got = 0;
+  try {
+    source = files.OpenForReading(path);
+    got = source->Read(m_block.data(), m_block.size());
+  } catch (const CException& e) {
+    return fail(SpliceResult::readFailed, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(SpliceResult::readFailed, kOutOfMemory);
+  }
+  const size_t headerEnd = m_headerBytes.size();
+  if (got < headerEnd || std::memcmp(m_block.data(), m_headerBytes.data(), headerEnd) != 0) {
+    return fail(SpliceResult::notVouched, std::string());
+  }
+
+  std::string header;
+  try {
+    header = StoredHeader();
+  } catch (const CException& e) {
+    return fail(SpliceResult::writeFailed, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(SpliceResult::writeFailed, "out of memory while writing the drawing");
+  }
+  try {
+    result.replacement = files.CreateReplacement(path, options);
+  } catch (const CException& e) {
+    return fail(SpliceResult::openFailed, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(SpliceResult::openFailed, "out of memory");
+  }
+
+  std::string writeError;
+  try {
+    result.replacement->Write(header.data(), header.size());
+  } catch (const CException& e) {
+    writeError = e.what();
+  } catch (const std::bad_alloc&) {
+    writeError = "out of memory while writing the drawing";
+  }
+  bool vouchedFor = false;
+  std::string readError;
+  {
+    // After a failed write the lists are still checked: whether the drawing loads decides
+    // how the failure is told.
+    ScanStream stream(*source, m_block, headerEnd,
+                      std::string_view(m_block.data(), got).substr(headerEnd),
+                      got < m_block.size(), writeError.empty() ? result.replacement.get() : nullptr);
+    const ListScan scan = ScanLists(stream, kiso.m_nVersion);
+    vouchedFor = scan.wouldLoad && scan.savedAsIs;
+    // Whatever follows the lists is carried over as it is.
+    if (vouchedFor) stream.ReadToEnd();
+    readError = stream.ReadError();
+    if (writeError.empty()) writeError = stream.CopyError();
+  }
+  try {
+    source->Close();
+  } catch (const CException&) {
+    // Everything was read already.
+  }
+  if (!readError.empty()) return fail(SpliceResult::readFailed, readError);
+  if (!vouchedFor) return fail(SpliceResult::notVouched, std::string());
+  if (!writeError.empty()) return fail(SpliceResult::writeFailed, writeError);
+  result.kind = SpliceResult::written;
   return result;
 }
 
@@ -159,10 +383,14 @@ std::optional<DrawingError> DrawingSlot::LoadHeaderFrom(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(bytes, CArchive::load, CArchive::kDrawingBufferSize);
+    ar.SetObjectsOwnedOnce();
     bool vouchedFor = false;
     ReadWithinMemory(ar, [&] {
       kiso.Serialize(ar);
-      vouchedFor = ListsWouldLoad(bytes.Bytes(), ar.GetPosition(), kiso.m_nVersion);
+      const ListScan scan = ScanLists(bytes.Bytes(), ar.GetPosition(), kiso.m_nVersion);
+      vouchedFor = scan.wouldLoad;
+      m_entityCount = scan.entities;
+      m_blockCount = scan.blocks;
       // Not vouched for: the full load decides, and words any failure.
       if (!vouchedFor) LoadLists(ar);
     });
@@ -210,6 +438,7 @@ std::optional<DrawingError> DrawingSlot::SaveTo(CFile& file) {
   g_pKiso = &kiso;
   try {
     CArchive ar(file, CArchive::store, CArchive::kDrawingBufferSize);
+    ar.SetObjectsOwnedOnce();
     kiso.Serialize(ar);
     entityList.Serialize(ar);
     blockList.Serialize(ar);

@@ -2,8 +2,11 @@
 // list and any bytes that followed the list in its file), filled from a file and written back.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "format/file.h"
 #include "format/file_services.h"
@@ -49,6 +52,39 @@ class DrawingSlot {
   std::optional<DrawingError> LoadHeaderFrom(CFile& file);
   // True while the slot holds only the header read by LoadHeader.
   bool HoldsHeaderOnly() const { return m_headerOnly; }
+  // The elements of the two lists: counted by the check when only the header is held.
+  uint64_t EntityCount() const { return m_headerOnly ? m_entityCount : entityList.GetCount(); }
+  uint64_t BlockCount() const { return m_headerOnly ? m_blockCount : blockList.GetCount(); }
+
+  // Reads the drawing at `path` for a rewrite of its header (its memo). When a save would
+  // write the header read back exactly as it stands in the file, only the header is read
+  // and CanSplice() is true: SpliceInto then writes the new file. Otherwise (and for every
+  // failure) this is Load.
+  std::optional<DrawingError> LoadForRewrite(const std::string& path, FileServices& files);
+  bool CanSplice() const { return m_canSplice; }
+
+  // What a rewrite by splicing came to.
+  struct SpliceResult {
+    enum Kind {
+      written,     // `replacement` holds the new drawing, ready to commit
+      notVouched,  // the check cannot vouch that a load and a save give these bytes: nothing
+                   // was kept; Load and Save decide
+      readFailed,  // reading the drawing failed, as its load would
+      openFailed,  // the replacement could not be created
+      writeFailed, // writing the replacement failed; the lists were checked all the same
+    };
+    Kind kind = notVouched;
+    std::string message;
+    std::unique_ptr<ReplacementFile> replacement;
+  };
+  // After LoadForRewrite with CanSplice(): writes, into a replacement of `path` created with
+  // `options`, the header in the slot (with whatever memo it holds now) followed by the file's
+  // bytes after its header, while the lists are checked over those same bytes in large
+  // blocks; the drawing is never held whole in memory. The bytes are those a Load and a
+  // Save would write: `written` only when the file still begins with the header read and
+  // its lists load and are stored in the form a save writes them in. Not committed.
+  SpliceResult SpliceInto(const std::string& path, FileServices& files,
+                          const ReplaceOptions& options);
 
   // Writes the drawing to `path` through a replacement file: the target keeps its old bytes
   // unless every byte was written, flushed and the replacement renamed over it. `options`
@@ -73,9 +109,23 @@ class DrawingSlot {
   // The failure of a save while only the header is in the slot.
   std::optional<DrawingError> RefuseHeaderOnly() const;
 
+  // The header read into the slot and the bytes after it, from an open file, in blocks.
+  std::optional<DrawingError> ReadHeaderBlock(CFile& file, uint64_t& headerEnd,
+                                              std::string& spill);
+  // The header in the slot as a save writes it.
+  std::string StoredHeader();
+
   bool m_headerOnly = false;
-  // The bytes of the file read last by LoadHeader: kept for their buffer, used again.
+  bool m_canSplice = false;
+  uint64_t m_entityCount = 0;
+  uint64_t m_blockCount = 0;
+  uint64_t m_blockBytes = 0;  // bytes of the file in m_block
+  // The header's bytes as the file held them, for a splice.
+  std::string m_headerBytes;
+  // The bytes of the file read last by LoadHeaderFrom: kept for their buffer, used again.
   std::string m_fileBuffer;
+  // The window over a file read in blocks; kept from one drawing to the next.
+  std::vector<char> m_block;
 };
 
 }  // namespace jww

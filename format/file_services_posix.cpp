@@ -463,6 +463,7 @@ class PosixReplacementFile final : public ReplacementFile {
     const bool complete = WriteFully(m_fd.Get(), static_cast<const char*>(buffer), count, written);
     m_written += written;
     if (!complete) ThrowWriteError(errno, m_path, m_written);
+    StartWriteBack();
   }
 
   uint64_t GetLength() const override { return m_written; }
@@ -518,12 +519,27 @@ class PosixReplacementFile final : public ReplacementFile {
     }
   }
 
+  // Hands the bytes written so far to the disk in large runs while the rest is still being
+  // written, so that the flush of Commit() waits only for the last run rather than for the
+  // whole file. A failure here shows again at that flush, which reports it.
+  void StartWriteBack() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (m_written - m_writeBackStart < kWriteBackRun) return;
+    ::sync_file_range(m_fd.Get(), static_cast<off_t>(m_writeBackStart),
+                      static_cast<off_t>(m_written - m_writeBackStart), SYNC_FILE_RANGE_WRITE);
+    m_writeBackStart = m_written;
+#endif
+  }
+
+  static constexpr uint64_t kWriteBackRun = uint64_t{8} << 20;
+
   std::string m_path;      // as given, for failures
   std::string m_target;    // the file that is replaced (a link's target)
   std::string m_tempPath;  // the temporary file next to it
   UniqueFd m_fd;
   std::optional<FileIdentity> m_expected;
   uint64_t m_written = 0;
+  uint64_t m_writeBackStart = 0;  // where the bytes not yet handed to the disk begin
   bool m_committed = false;
 };
 

@@ -1,7 +1,10 @@
 #include "format/list_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "format/archive.h"
@@ -16,6 +19,7 @@
 #include "format/data_sunpou.h"
 #include "format/data_sen.h"
 #include "format/data_ten.h"
+#include "format/exceptions.h"
 #include "format/object_list.h"
 
 namespace jww {
@@ -67,6 +71,16 @@ class ListScanner {
               const ClassRegistry& registry)
       : m_cursor(file.data() + offset),
         m_end(file.data() + file.size()),
+        m_stream(nullptr),
+        m_version(version),
+        m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
+                                                      : kBaseBytesWithoutPenWidth),
+        m_registry(registry) {}
+
+  ListScanner(ScanStream& stream, uint32_t version, const ClassRegistry& registry)
+      : m_cursor(stream.Begin()),
+        m_end(stream.End()),
+        m_stream(&stream),
         m_version(version),
         m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
                                                       : kBaseBytesWithoutPenWidth),
@@ -74,11 +88,12 @@ class ListScanner {
 
   // A list: its count, then one object reference per element, read at `nesting` levels
   // inside object records.
-  bool List(int nesting) {
+  bool List(int nesting, uint64_t* elements = nullptr) {
     uint32_t count = 0;
     if (!Count(count)) return false;
+    if (elements != nullptr) *elements = count;
     // Every element takes at least its two-byte tag.
-    if (count > Remaining() / kWordBytes) return false;
+    if (count > RemainingInFile() / kWordBytes) return false;
     const bool elementsMayHaveRecords = nesting < CArchive::kMaxObjectNesting;
     for (uint32_t i = 0; i < count; ++i) {
       // The common element, an entity of a class met before whose record has no strings, is
@@ -95,24 +110,49 @@ class ListScanner {
     return true;
   }
 
+  // False once a count, string prefix, tag or class declaration was met in a form other
+  // than the one a save writes.
+  bool SavedAsIs() const { return m_savedAsIs; }
+
  private:
+  // Bytes at the cursor that can be read without a refill.
   size_t Remaining() const { return static_cast<size_t>(m_end - m_cursor); }
 
-  bool Skip(size_t count) {
-    if (count > Remaining()) return false;
+  // Bytes from the cursor to the end of the file: those a load could still read.
+  uint64_t RemainingInFile() const {
+    return Remaining() + (m_stream != nullptr ? m_stream->BytesAfterWindow() : 0);
+  }
+
+  // Makes `count` bytes readable at the cursor; false at the end of the file.
+  bool Ensure(size_t count) {
+    if (Remaining() >= count) return true;
+    if (m_stream == nullptr) return false;
+    const bool filled = m_stream->Fill(m_cursor, count);
+    m_cursor = m_stream->Begin();
+    m_end = m_stream->End();
+    return filled;
+  }
+
+  bool Skip(uint64_t count) {
+    while (count > Remaining()) {
+      // Only a long string spans windows: the part in this one is passed over whole.
+      count -= Remaining();
+      m_cursor = m_end;
+      if (!Ensure(1)) return false;
+    }
     m_cursor += count;
     return true;
   }
 
   bool Word(uint16_t& value) {
-    if (Remaining() < kWordBytes) return false;
+    if (!Ensure(kWordBytes)) return false;
     value = coding::DecodeFixed16(m_cursor);
     m_cursor += kWordBytes;
     return true;
   }
 
   bool DWord(uint32_t& value) {
-    if (Remaining() < kDWordBytes) return false;
+    if (!Ensure(kDWordBytes)) return false;
     value = coding::DecodeFixed32(m_cursor);
     m_cursor += kDWordBytes;
     return true;
@@ -125,19 +165,26 @@ class ListScanner {
       count = word;
       return true;
     }
-    return DWord(count);
+    if (!DWord(count)) return false;
+    m_savedAsIs &= count >= kLongCountWord;
+    return true;
   }
 
   bool String() {
-    if (Remaining() < 1) return false;
+    if (!Ensure(1)) return false;
     const auto shortLength = static_cast<uint8_t>(*m_cursor++);
     if (shortLength != kLongStringByte) return Skip(shortLength);
     uint16_t wordLength = 0;
     if (!Word(wordLength)) return false;
     if (wordLength == kUtf16StringMarker) return false;  // 16-bit text: converted by the full load
-    if (wordLength != kLongLengthWord) return Skip(wordLength);
+    if (wordLength != kLongLengthWord) {
+      m_savedAsIs &= wordLength >= kLongStringByte;
+      return Skip(wordLength);
+    }
     uint32_t length = 0;
-    return DWord(length) && Skip(length);
+    if (!DWord(length)) return false;
+    m_savedAsIs &= length >= kUtf16StringMarker;
+    return Skip(length);
   }
 
   // A record that begins with the base record and has `bytes` more before any string.
@@ -175,6 +222,8 @@ class ListScanner {
     uint32_t number = 0;
     if (tag == kLongNumberTag) {
       if (!DWord(number)) return false;
+      // A save uses the long form only for numbers the short one cannot carry.
+      m_savedAsIs &= (number & ~kLongClassFlag) >= kLongNumberTag;
     } else {
       number = (static_cast<uint32_t>(tag & kClassTagFlag) << 16) | (tag & ~kClassTagFlag);
     }
@@ -227,7 +276,7 @@ class ListScanner {
   // A record without strings or lists, skipped in one step. Entity kinds follow one another
   // in no order, so its length is worked out by arithmetic rather than by branches.
   bool FixedRecord(Shape shape) {
-    if (Remaining() < m_baseBytes) return false;
+    if (!Ensure(m_baseBytes)) return false;
     return Skip(FixedRecordLength(shape, m_cursor));
   }
 
@@ -250,17 +299,21 @@ class ListScanner {
     uint16_t schema = 0;
     uint16_t nameLength = 0;
     if (!Word(schema) || !Word(nameLength)) return false;
-    if (nameLength > kMaxClassNameLength || nameLength > Remaining()) return false;
-    const CRuntimeClass* cls = m_registry.Find(std::string_view(m_cursor, nameLength));
+    if (nameLength > kMaxClassNameLength || !Ensure(nameLength)) return false;
+    const std::string_view name(m_cursor, nameLength);
+    const CRuntimeClass* cls = m_registry.Find(name);
     m_cursor += nameLength;
     if (cls == nullptr || cls->m_pfnCreateObject == nullptr) return false;
     if (schema != cls->SchemaNumber() && !cls->IsVersionable()) return false;
     if (!ShapeOf(*cls, shape)) return false;
+    // A save writes the class's own schema and name, and declares each class once.
+    m_savedAsIs &= schema == (cls->m_wSchema & 0xFFFFu) && name == cls->m_lpszClassName;
+    for (const ClassNumber& known : m_classes) m_savedAsIs &= known.cls != cls;
     if (m_classes.size() >= kMaxClassesKept || !TakeNumber()) return false;
     const size_t fixedLength =
         shape <= kLastFixedShape ? m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] : 0;
     m_classes.push_back(
-        ClassNumber{m_nextNumber - 1, shape, static_cast<uint8_t>(fixedLength)});
+        ClassNumber{m_nextNumber - 1, shape, static_cast<uint8_t>(fixedLength), cls});
     return true;
   }
 
@@ -321,14 +374,17 @@ class ListScanner {
     uint32_t number = kNoClass;
     Shape shape = Shape::base;
     uint8_t fixedLength = 0;  // a fixed shape's record without its conditional fields
+    const CRuntimeClass* cls = nullptr;
   };
 
   const char* m_cursor;
-  const char* const m_end;
+  const char* m_end;
+  ScanStream* const m_stream;  // null: the whole file is in memory
   const uint32_t m_version;
   const size_t m_baseBytes;  // the base record's length in this drawing's version
   const ClassRegistry& m_registry;
   uint32_t m_nextNumber = 1;
+  bool m_savedAsIs = true;
   std::vector<ClassNumber> m_classes;
   // Class numbers by their low bits; an empty slot holds kNoClass.
   std::array<ClassNumber, kRecentClassSlots> m_recentClasses{};
@@ -342,6 +398,95 @@ bool ListsWouldLoad(std::string_view file, uint64_t offset, uint32_t version,
   ListScanner scanner(file, offset, version, registry);
   // Both lists stand at the top level; whatever follows them is kept as it is.
   return scanner.List(0) && scanner.List(0);
+}
+
+ListScan ScanLists(std::string_view file, uint64_t offset, uint32_t version,
+                   const ClassRegistry& registry) {
+  ListScan scan;
+  if (offset > file.size()) return scan;
+  ListScanner scanner(file, offset, version, registry);
+  scan.wouldLoad = scanner.List(0, &scan.entities) && scanner.List(0, &scan.blocks);
+  scan.savedAsIs = scan.wouldLoad && scanner.SavedAsIs();
+  return scan;
+}
+
+ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& registry) {
+  ListScan scan;
+  ListScanner scanner(stream, version, registry);
+  scan.wouldLoad = scanner.List(0, &scan.entities) && scanner.List(0, &scan.blocks);
+  scan.savedAsIs = scan.wouldLoad && scanner.SavedAsIs();
+  return scan;
+}
+
+ScanStream::ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset,
+                       std::string_view alreadyRead, bool atEnd, CFile* copyTo)
+    : m_file(file),
+      m_buffer(buffer),
+      m_copyTo(copyTo),
+      m_length(file.GetLength()),
+      m_atEnd(atEnd) {
+  if (m_buffer.size() < kBlockBytes || m_buffer.size() < alreadyRead.size()) {
+    m_buffer.resize(std::max(kBlockBytes, alreadyRead.size()));
+  }
+  if (!alreadyRead.empty()) std::memmove(m_buffer.data(), alreadyRead.data(), alreadyRead.size());
+  m_end = m_buffer.data() + alreadyRead.size();
+  m_windowEndOffset = offset + alreadyRead.size();
+  HandOn(m_buffer.data(), alreadyRead.size());
+}
+
+uint64_t ScanStream::BytesAfterWindow() const {
+  return m_length > m_windowEndOffset ? m_length - m_windowEndOffset : 0;
+}
+
+void ScanStream::HandOn(const char* bytes, size_t count) {
+  if (m_copyTo == nullptr || count == 0) return;
+  try {
+    m_copyTo->Write(bytes, count);
+  } catch (const CException& e) {
+    m_copyError = e.what();
+    m_copyTo = nullptr;
+  } catch (const std::bad_alloc&) {
+    m_copyError = "out of memory while writing the drawing";
+    m_copyOutOfMemory = true;
+    m_copyTo = nullptr;
+  }
+}
+
+bool ScanStream::Fill(const char* from, size_t needed) {
+  char* const start = m_buffer.data();
+  size_t kept = static_cast<size_t>(m_end - from);
+  if (from != start && kept > 0) std::memmove(start, from, kept);
+  m_end = start + kept;
+  if (needed > m_buffer.size()) return false;  // longer than any item read in one piece
+  while (kept < needed && !m_atEnd) {
+    const size_t wanted = m_buffer.size() - kept;
+    size_t delivered = 0;
+    try {
+      delivered = m_file.Read(m_end, wanted);
+    } catch (const CException& e) {
+      m_readError = e.what();
+      m_atEnd = true;
+      return false;
+    } catch (const std::bad_alloc&) {
+      m_readError = "out of memory while reading at byte " + std::to_string(m_windowEndOffset);
+      m_atEnd = true;
+      return false;
+    }
+    // Fewer bytes than asked for only at the end of the file.
+    if (delivered < wanted) m_atEnd = true;
+    HandOn(m_end, delivered);
+    m_end += delivered;
+    m_windowEndOffset += delivered;
+    kept += delivered;
+  }
+  return kept >= needed;
+}
+
+bool ScanStream::ReadToEnd() {
+  while (!m_atEnd) {
+    Fill(m_end, m_buffer.size());
+  }
+  return m_readError.empty();
 }
 
 }  // namespace jww

@@ -17,18 +17,30 @@ constexpr size_t kMaxReservedElements = 4096;
 }  // namespace
 
 void CObList::DeleteAll() {
-  for (auto& element : m_elements) element.reset();
-  m_elements.clear();
+  for (auto& object : m_objects) object.reset();
+  m_objects.clear();
+  m_nullRuns.clear();
+  m_count = 0;
+}
+
+CObject* CObList::GetAt(size_t index) const {
+  size_t nullsBefore = 0;
+  for (const NullRun& run : m_nullRuns) {
+    if (run.at > index) break;
+    if (index < run.at + run.count) return nullptr;
+    nullsBefore += run.count;
+  }
+  return m_objects[index - nullsBefore].get();
 }
 
 void CObList::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteCount(m_elements.size());
-    for (const auto& element : m_elements) ar.WriteObject(element.get());
+    ar.WriteCount(m_count);
+    for (const Element element : *this) ar.WriteObject(element.get());
     return;
   }
   const size_t count = ar.ReadCount(kMinElementBytes);
-  m_elements.reserve(m_elements.size() + std::min(count, kMaxReservedElements));
+  m_objects.reserve(m_objects.size() + std::min(count, kMaxReservedElements));
   for (size_t i = 0; i < count; ++i) {
     const uint64_t elementOffset = ar.GetPosition();
     CArchive::ReadResult element = ar.ReadObject();
@@ -37,7 +49,7 @@ void CObList::Serialize(CArchive& ar) {
       throw CArchiveException(CArchiveException::badIndex, ar.GetFilePath(), elementOffset,
                               "object referenced twice at byte " + std::to_string(elementOffset));
     }
-    m_elements.push_back(std::move(element.created));
+    AddTail(std::move(element.created));
   }
 }
 

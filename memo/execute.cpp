@@ -117,15 +117,135 @@ std::string NeedsBackupReason(const jww::RewritePlan& plan) {
          "), which needs a backup copy; none is made with --no-backup";
 }
 
+RowResult ChangedOnDisk(CTav1Doc& doc, MemoEntry& row, std::string reason) {
+  row.mark1 = kMarkFailed;
+  return Told(doc.Messages(), ExecuteOutcome::changedOnDisk, std::move(reason),
+              NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
+}
+
+// Copies the drawing as it was read into the backup folder (compared with it when it is to be
+// written in place). nullopt when that worked; otherwise the row's result.
+std::optional<RowResult> BackUp(CTav1Doc& doc, MemoEntry& row, const std::string& backupFolder,
+                                const jww::FileIdentity& read, bool inPlace,
+                                std::string& backupPath) {
+  jww::FileServices& files = doc.Files();
+  const jww::FileStatus backedUp = MakeBackup(files, row, backupFolder, read, inPlace, backupPath);
+  if (backedUp.IsOk()) return std::nullopt;
+  if (backedUp.GetKind() == jww::FileStatus::changed) {
+    return ChangedOnDisk(doc, row, backedUp.Message());
+  }
+  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, backedUp.Message());
+  return Told(doc.Messages(), ExecuteOutcome::backupFailed, backedUp.Message(),
+              BackupFailedMessage(row));
+}
+
+// A rewrite that failed after its backup: the file keeps its old bytes, unless another
+// program wrote it meanwhile.
+RowResult SaveFailed(CTav1Doc& doc, MemoEntry& row, const jww::FileIdentity& read,
+                     jww::DrawingError::Kind kind, const std::string& reason) {
+  jww::FileServices& files = doc.Files();
+  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, reason);
+  jww::FileInfo now;
+  if (!files.Inspect(row.path, now).IsOk() || !now.identity.IsUnchanged(read)) {
+    return ChangedOnDisk(doc, row, reason);
+  }
+  return Told(doc.Messages(), ExecuteOutcome::saveFailed, reason,
+              std::string(kind == jww::DrawingError::openFailed ? kMsgSaveOpenFailed
+                                                                 : kMsgWriteFailed));
+}
+
+// The row after its drawing was rewritten with `memo`.
+RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
+  row.memo = memo;
+  MemoLines lines = SplitMemo(memo);
+  row.line1 = std::move(lines.line1);
+  row.line2 = std::move(lines.line2);
+  MarkProcessed(row);
+  result.outcome = ExecuteOutcome::written;
+  return result;
+}
+
+std::string NewMemo(CTav1Doc& doc, const MemoEntry& row) {
+  return MergeMemo(doc.drawing.kiso.m_strMemo.Sjis(), Line1Edited(row) ? &row.line1 : nullptr,
+                   row.mark2 == kMarkChanged ? &row.line2 : nullptr);
+}
+
+// The rewrite of a drawing of which only the header was read: the new file is written first
+// (the old bytes after the header, streamed while the lists are checked), then the backup is
+// made, then the new file takes the drawing's place, so that the drawing is never held whole
+// in memory and is read once. Every outcome is the one the full load and save give; nullopt
+// where the check cannot vouch for the splice, or a refusal is to be told: the full path then
+// decides.
+std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
+                                           const std::optional<std::string>& backupFolder,
+                                           const jww::FileInfo& before) {
+  MemoEntry& row = doc.entries.at(i);
+  jww::FileServices& files = doc.Files();
+  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, "interrupted");
+  jww::RewritePlan plan;
+  if (!files.PlanRewrite(row.path, plan).IsOk()) return std::nullopt;
+  if (plan.inPlace && !backupFolder) return std::nullopt;
+
+  const std::string memo = NewMemo(doc, row);
+  doc.drawing.kiso.m_strMemo = memo;
+  jww::ReplaceOptions options;
+  options.expected = before.identity;
+  options.inPlace = plan.inPlace;
+  jww::DrawingSlot::SpliceResult splice = doc.drawing.SpliceInto(row.path, files, options);
+  switch (splice.kind) {
+    case jww::DrawingSlot::SpliceResult::written:
+    case jww::DrawingSlot::SpliceResult::writeFailed:
+      break;
+    case jww::DrawingSlot::SpliceResult::readFailed:
+      row.mark1 = kMarkFailed;
+      MarkProcessed(row);
+      return Result(ExecuteOutcome::reloadFailed, splice.message);
+    case jww::DrawingSlot::SpliceResult::notVouched:
+    case jww::DrawingSlot::SpliceResult::openFailed:
+      return std::nullopt;
+  }
+
+  // The identity of the file whose bytes were just read: a file written while it was read
+  // is not taken.
+  jww::FileInfo read;
+  if (!files.Inspect(row.path, read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
+    return ChangedOnDisk(doc, row, "the file was written by another program while it was read");
+  }
+  if (files.Interrupted()) {
+    return Result(ExecuteOutcome::interrupted,
+                  splice.message.empty() ? std::string("interrupted") : splice.message);
+  }
+
+  RowResult result;
+  if (backupFolder) {
+    std::string backupPath;
+    if (std::optional<RowResult> failed =
+            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath)) {
+      return failed;
+    }
+    result.backupPath = backupPath;
+  }
+  if (splice.kind == jww::DrawingSlot::SpliceResult::writeFailed) {
+    return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed, splice.message);
+  }
+  try {
+    splice.replacement->Commit();
+  } catch (const jww::CException& e) {
+    return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed, e.what());
+  } catch (const std::bad_alloc&) {
+    return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed,
+                      "out of memory while writing the file");
+  }
+  return Written(row, memo, std::move(result));
+}
+
 RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
                            const jww::FileInfo& before) {
   MemoEntry& row = doc.entries.at(i);
   jww::FileServices& files = doc.Files();
   MessageSink& messages = doc.Messages();
   const auto changedOnDisk = [&](std::string reason) {
-    row.mark1 = kMarkFailed;
-    return Told(messages, ExecuteOutcome::changedOnDisk, std::move(reason),
-                NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
+    return ChangedOnDisk(doc, row, std::move(reason));
   };
 
   // The identity of the file whose bytes were just read: a file written while it was read
@@ -149,43 +269,23 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   RowResult result;
   if (backupFolder) {
     std::string backupPath;
-    const jww::FileStatus backedUp =
-        MakeBackup(files, row, *backupFolder, read.identity, plan.inPlace, backupPath);
-    if (!backedUp.IsOk()) {
-      if (backedUp.GetKind() == jww::FileStatus::changed) return changedOnDisk(backedUp.Message());
-      if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, backedUp.Message());
-      return Told(messages, ExecuteOutcome::backupFailed, backedUp.Message(),
-                  BackupFailedMessage(row));
+    if (std::optional<RowResult> failed =
+            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath)) {
+      return *failed;
     }
     result.backupPath = backupPath;
   }
 
-  const std::string memo =
-      MergeMemo(doc.drawing.kiso.m_strMemo.Sjis(), Line1Edited(row) ? &row.line1 : nullptr,
-                row.mark2 == kMarkChanged ? &row.line2 : nullptr);
+  const std::string memo = NewMemo(doc, row);
   doc.drawing.kiso.m_strMemo = memo;
   jww::ReplaceOptions options;
   options.expected = read.identity;
   options.inPlace = plan.inPlace;
   if (const std::optional<jww::DrawingError> failure = doc.drawing.Save(row.path, files, options)) {
-    if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, failure->message);
-    jww::FileInfo now;
-    if (!files.Inspect(row.path, now).IsOk() || !now.identity.IsUnchanged(read.identity)) {
-      return changedOnDisk(failure->message);
-    }
-    return Told(messages, ExecuteOutcome::saveFailed, failure->message,
-                std::string(failure->kind == jww::DrawingError::openFailed ? kMsgSaveOpenFailed
-                                                                           : kMsgWriteFailed));
+    return SaveFailed(doc, row, read.identity, failure->kind, failure->message);
   }
-
   // The row now shows what the file holds.
-  row.memo = memo;
-  MemoLines lines = SplitMemo(memo);
-  row.line1 = std::move(lines.line1);
-  row.line2 = std::move(lines.line2);
-  MarkProcessed(row);
-  result.outcome = ExecuteOutcome::written;
-  return result;
+  return Written(row, memo, std::move(result));
 }
 
 }  // namespace
@@ -212,10 +312,18 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
       return Result(ExecuteOutcome::reloadFailed,
                     found.IsOk() ? "cannot open for reading: not a regular file" : found.Message());
     }
-    if (!doc.LoadDrawing(row) || doc.RefuseMemoNotEditable(row)) {
+    const auto reloadFailed = [&] {
       MarkProcessed(row);
       return Result(ExecuteOutcome::reloadFailed,
                     doc.LastError() ? doc.LastError()->message : "could not be read again");
+    };
+    if (!doc.LoadForRewrite(row) || doc.RefuseMemoNotEditable(row)) return reloadFailed();
+    if (doc.drawing.CanSplice()) {
+      if (std::optional<RowResult> spliced = ExecuteSplicedRow(doc, i, backupFolder, before)) {
+        return *spliced;
+      }
+      // The full load and save decide.
+      if (!doc.LoadDrawing(row) || doc.RefuseMemoNotEditable(row)) return reloadFailed();
     }
     return ExecuteLoadedRow(doc, i, backupFolder, before);
   } catch (const std::bad_alloc&) {

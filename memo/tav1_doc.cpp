@@ -17,6 +17,15 @@ bool CTav1Doc::LoadDrawing(MemoEntry& row) {
   return true;
 }
 
+bool CTav1Doc::LoadForRewrite(MemoEntry& row) {
+  m_lastError = drawing.LoadForRewrite(row.path, m_files);
+  if (m_lastError) {
+    row.mark1 = kMarkFailed;
+    return false;
+  }
+  return true;
+}
+
 bool CTav1Doc::SaveDrawing(MemoEntry& row) {
   m_lastError = drawing.Save(row.path, m_files);
   if (!m_lastError) return true;

@@ -41,6 +41,9 @@ class CTav1Doc {
   // Replaces the drawing in the slot by the one at the row's path. On failure sets the row's
   // mark1 to "×" (and nothing else of the row) and returns false; no message is shown.
   bool LoadDrawing(MemoEntry& row);
+  // LoadDrawing for a rewrite of the memo: only the header is read when the drawing can be
+  // rewritten by splicing (drawing.CanSplice()), see DrawingSlot::LoadForRewrite.
+  bool LoadForRewrite(MemoEntry& row);
   // Writes the drawing in the slot to the row's path; the file is replaced only when the
   // whole drawing was written. A failure shows "書き出しオープン失敗" or "書込み失敗" and
   // returns false. The row is never changed.

@@ -5,6 +5,7 @@
 #   scripts/bench-table.sh [BUILD_DIR]      (default: build)
 #
 # The sizes shrink for a quick run through TAV1_BENCH_DRAWING_MB (default 100),
+# TAV1_BENCH_SMALL_MB (default 80, the drawing of small records),
 # TAV1_BENCH_FILES (default 3000) and TAV1_BENCH_FILE_KB (default 300). The drawings are
 # generated under $TMPDIR (or /tmp) and removed afterwards. TAV1_BENCH_REPETITIONS=N runs
 # each benchmark N times and compares the medians (steadier on a busy machine). Exits 1 when
@@ -65,6 +66,10 @@ rows = [
      "read of its bytes", "BM_DrawingPlainRead", None),
     ("save of the large drawing", "BM_DrawingSave",
      "durable write of its bytes", "BM_DrawingPlainReadWrite", None),
+    ("memo rewrite of it by splicing (set)", "BM_DrawingSpliceRewrite",
+     "read + durable write of its bytes", "BM_DrawingPlainReadWrite", 1.3),
+    ("header and list check of it (show)", "BM_DrawingHeaderAndListCheck",
+     "read of its bytes", "BM_DrawingPlainRead", 1.5),
     ("adding every drawing of the folder", "BM_BatchAddFiles",
      "reading them", "BM_BatchPlainRead", 3.0),
     ("executing every drawing of the folder", "BM_BatchExecute",
@@ -88,6 +93,18 @@ verdict = "<= 2" + ("" if ratio <= 2.0 else "  MISSED")
 missed |= ratio > 2.0
 print(f"{'peak memory growth while loading':40} {peak['peak_growth_bytes'] / 2**20:8.1f}MB   "
       f"{'size of the drawing':36} {peak['file_bytes'] / 2**20:8.1f}MB {ratio:7.2f} {verdict:>7}")
+rewrite = runs["BM_DrawingRewritePeakMemory"]
+growth = rewrite["peak_growth_bytes"]
+verdict = "<= 64MB" + ("" if growth <= 64 * 2**20 else "  MISSED")
+missed |= growth > 64 * 2**20
+print(f"{'peak memory growth while rewriting':40} {growth / 2**20:8.1f}MB   "
+      f"{'size of the drawing':36} {rewrite['file_bytes'] / 2**20:8.1f}MB {'':7} {verdict:>7}")
+small = runs["BM_SmallRecordsLoadPeakMemory"]
+ratio = small["peak_growth_ratio"]
+verdict = "<= 2" + ("" if ratio <= 2.0 else "  MISSED")
+missed |= ratio > 2.0
+print(f"{'peak growth, drawing of small records':40} {small['peak_growth_bytes'] / 2**20:8.1f}MB   "
+      f"{'size of the drawing':36} {small['file_bytes'] / 2**20:8.1f}MB {ratio:7.2f} {verdict:>7}")
 adding = runs["BM_BatchAddFilesMemory"]
 growth = adding["peak_growth_bytes"]
 print(f"{'peak memory growth while adding':40} {growth / 2**20:8.1f}MB   "

@@ -19,7 +19,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 source_dir=$(pwd)
 jobs=${TAV1_FUZZ_JOBS:-1}
-targets=(drawing_load drawing_roundtrip memo_text memo_table)
+targets=(drawing_load drawing_roundtrip memo_splice memo_text memo_table)
 
 for target in "${targets[@]}"; do
   if [[ ! -x $build_dir/bin/${target}_fuzzer ]]; then
@@ -86,7 +86,7 @@ for target in "${targets[@]}"; do
   [[ -d fuzz/regressions/$target ]] && extra+=("$source_dir/fuzz/regressions/$target")
   options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$artifacts")
-  [[ $target == drawing_* ]] && options+=(-dict="$source_dir/fuzz/jww.dict")
+  [[ $target == drawing_* || $target == memo_splice ]] && options+=(-dict="$source_dir/fuzz/jww.dict")
   # Parallel workers write fuzz-N.log into the current folder: the work folder.
   ((jobs > 1)) && options+=(-jobs="$jobs" -workers="$jobs")
   log=$work/$target.log

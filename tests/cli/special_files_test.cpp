@@ -80,12 +80,19 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
   const std::string small = folder.PathOf("small.jww");
   const std::string large = folder.PathOf("large.jww");
   TempDir::WriteBytes(small, DrawingBytes({.version = 600, .memo = "s1\r\ns2", .lines = 2}));
-  // 16 million null elements: two bytes each in the file, eight and more in memory.
-  constexpr uint32_t kElements = 16u << 20;
-  std::string bytes = ZeroHeader(600, MemoField("large")) + Word(0xFFFF) + DWord(kElements);
-  bytes.append(2 * size_t{kElements}, '\0');
-  bytes += Word(0);  // no block definitions
-  TempDir::WriteBytes(large, bytes);
+  // Four million base records of version 300: fifteen bytes each in the file (the tag and
+  // thirteen zero bytes), forty and more as objects.
+  constexpr uint32_t kElements = 4u << 20;
+  constexpr size_t kRecordBytes = 13;
+  const auto drawingWithMemo = [&](const std::string& memo) {
+    std::string bytes = ZeroHeader(300, MemoField(memo)) + Word(0xFFFF) + DWord(kElements);
+    bytes += Word(0xFFFF) + Word(1) + Word(5) + "CData" + std::string(kRecordBytes, '\0');
+    const std::string element = Word(0x8001) + std::string(kRecordBytes, '\0');
+    bytes.reserve(bytes.size() + kElements * element.size() + 2);
+    for (uint32_t i = 1; i < kElements; ++i) bytes += element;
+    return bytes + Word(0);  // no block definitions
+  };
+  TempDir::WriteBytes(large, drawingWithMemo("large"));
   const RunLimits limits{.timeoutSeconds = 120, .addressSpaceBytes = uint64_t{128} << 20};
 
   const RunResult alone = RunJwwmemoWithLimits({"show", small}, limits);
@@ -93,11 +100,15 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
     GTEST_SKIP() << "jwwmemo does not even start within the memory limit here: " << alone.err;
   }
 
+  // show and set read the drawing's lists in blocks without building their objects: the
+  // drawing that the full load cannot hold is shown and rewritten all the same.
   const RunResult show = RunJwwmemoWithLimits({"show", small, large, small}, limits);
-  EXPECT_EQ(show.exitCode, 1);
-  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + small + "\ts1\ts2\n");
-  EXPECT_TRUE(show.err.starts_with(large + ": ")) << show.err;
-  EXPECT_NE(show.err.find("memory"), std::string::npos) << show.err;
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + large + "\tlarge\t\n" + small + "\ts1\ts2\n");
+  const RunResult set =
+      RunJwwmemoWithLimits({"set", "--line2", "two", "--no-backup", large}, limits);
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_TRUE(TempDir::ReadBytes(large) == drawingWithMemo("large\r\ntwo"));
 
   const RunResult check = RunJwwmemoWithLimits({"check", small, large, small}, limits);
   EXPECT_EQ(check.exitCode, 1);

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "format/drawing_slot.h"
+#include "format/memory_file.h"
 #include "memo/memo_messages.h"
+#include "tests/format/entity_test_support.h"
+#include "tests/format/hand_bytes.h"
 #include "tests/memo/memo_files_fixture.h"
 
 namespace tav1::test {
@@ -257,6 +261,72 @@ TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
 #else
   EXPECT_NE(gone.reason.find(std::strerror(ENOENT)), std::string::npos) << gone.reason;
 #endif
+}
+
+// Drawings written by hand in forms that a save writes otherwise (the header's reserved
+// values differ; a count, a string prefix and a class tag in longer forms than needed) and one
+// already in the save's form: each is backed up as it was and rewritten exactly as a load, the
+// new memo and a save give, whether it was spliced or not.
+TEST_F(MemoFilesTest, ExecuteWritesTheSaveBytesForDrawingsInAnyForm) {
+  using hand::BuildHeader;
+  using hand::Header;
+  constexpr uint32_t v = 600;
+  const auto line = [](hand::Bytes& b) {
+    entity::AppendBase(b, v, 1, 1);
+    b.Double(1).Double(2).Double(3).Double(4);
+  };
+  const auto header = [](bool savedForm) {
+    hand::HeaderRecipe recipe = Header(v).WithMemo("m1\r\nm2");
+    if (savedForm) recipe.WithReserved(7);
+    return BuildHeader(recipe).bytes;
+  };
+  hand::Bytes canonical, reserved, longCount, longString, longTag;
+  canonical.Raw(header(true)).Word(1).NewClass("CDataSen");
+  line(canonical);
+  canonical.Word(0);
+  reserved.Raw(header(false)).Word(1).NewClass("CDataSen");
+  line(reserved);
+  reserved.Word(0);
+  longCount.Raw(header(true)).Word(0xFFFF).DWord(1).NewClass("CDataSen");
+  line(longCount);
+  longCount.Word(0);
+  longString.Raw(header(true)).Word(1).NewClass("CDataList");
+  entity::AppendBase(longString, v, 1, 1);
+  longString.DWord(1).DWord(0).DWord(0).Byte(0xFF).Word(1).Raw("n").Word(0).Word(0);
+  longTag.Raw(header(true)).Word(2).NewClass("CDataSen");
+  line(longTag);
+  longTag.Word(0x7FFF).DWord(0x80000001u);
+  line(longTag);
+  longTag.Word(0);
+  const std::vector<std::pair<std::string, std::string>> drawings = {
+      {"canonical.jww", canonical.str()}, {"reserved.jww", reserved.str()},
+      {"count.jww", longCount.str()},     {"string.jww", longString.str()},
+      {"tag.jww", longTag.str()}};
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : drawings) {
+    TempDir::WriteBytes(dir.PathOf(name), bytes);
+    names.push_back(name);
+  }
+  Choose(names);
+  ASSERT_EQ(doc.entries.size(), drawings.size());
+  for (size_t i = 0; i < drawings.size(); ++i) ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, "new"));
+
+  commands.OnExecute();
+
+  EXPECT_TRUE(window.messages.empty());
+  for (size_t i = 0; i < drawings.size(); ++i) {
+    const auto& [name, bytes] = drawings[i];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(doc.entries[i].mark2, kDone);
+    EXPECT_TRUE(Bytes("Bak/" + name) == bytes);
+    jww::DrawingSlot full;
+    jww::MemoryFile source(name, bytes);
+    ASSERT_FALSE(full.LoadFrom(source));
+    full.kiso.m_strMemo = std::string("m1\r\nnew");
+    jww::MemoryFile saved;
+    ASSERT_FALSE(full.SaveTo(saved));
+    EXPECT_TRUE(Bytes(name) == saved.Bytes());
+  }
 }
 
 }  // namespace

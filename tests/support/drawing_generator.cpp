@@ -292,7 +292,9 @@ void BuildDrawing(const DrawingRecipe& recipe, jww::DrawingSlot& slot) {
 
   const auto blockNumbers = static_cast<uint32_t>(recipe.blocks);
   for (size_t i = 0; i < recipe.entities; ++i) {
-    if (recipe.nullElements && v.OneIn(40)) {
+    // Small records: null elements, two bytes each, with an entity now and then.
+    const bool null = recipe.smallRecords ? !v.OneIn(1000) : recipe.nullElements && v.OneIn(40);
+    if (null) {
       slot.entityList.AddTail(nullptr);
     } else {
       slot.entityList.AddTail(MakeEntity(v, blockNumbers));

@@ -21,6 +21,7 @@ struct DrawingRecipe {
   uint64_t seed = 1;
   bool nullElements = true;  // about one entity in forty is a null element
   bool oddDoubles = true;    // -0.0, NaN payloads, infinities and denormals among the values
+  bool smallRecords = false;  // nearly every entity a null element (the smallest record)
 };
 
 // Replaces the drawing in `slot` by the one the recipe describes; its header becomes

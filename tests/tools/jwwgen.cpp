@@ -1,7 +1,7 @@
 // jwwgen: writes a JWW drawing of a chosen version, memo and size for tests, the fuzz seed
 // corpus and the benchmarks.
 //   jwwgen --version N --entities N --blocks N --memo TEXT --seed N [--target-bytes N]
-//          [--no-nulls] [--plain-doubles] OUT.jww
+//          [--no-nulls] [--plain-doubles] [--small-records] OUT.jww
 // The memo's bytes are stored as given. --target-bytes replaces --entities by the count that
 // makes a file of about that size.
 #include <charconv>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: jwwgen --version N --entities N --blocks N --memo TEXT --seed N "
-    "[--target-bytes N] [--no-nulls] [--plain-doubles] OUT.jww\n";
+    "[--target-bytes N] [--no-nulls] [--plain-doubles] [--small-records] OUT.jww\n";
 
 std::optional<uint64_t> ParseNumber(std::string_view text) {
   uint64_t value = 0;
@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--no-nulls") {
       recipe.nullElements = false;
+      continue;
+    }
+    if (arg == "--small-records") {
+      recipe.smallRecords = true;
       continue;
     }
     if (arg == "--plain-doubles") {

@@ -1,0 +1,265 @@
+// The rewrite of a drawing's memo by splicing, held against the full load and save: wherever
+// the splice writes a drawing, its bytes are exactly those of Load, a new memo and Save; every
+// form that a save would write otherwise is left to the full path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "format/drawing_slot.h"
+#include "format/file_services.h"
+#include "format/memory_file.h"
+#include "tests/format/entity_test_support.h"
+#include "tests/format/hand_bytes.h"
+#include "tests/support/drawing_generator.h"
+#include "tests/support/temp_dir.h"
+
+namespace jww {
+namespace {
+
+using tav1::test::DrawingRecipe;
+using tav1::test::GenerateDrawingBytes;
+using tav1::test::TempDir;
+using tav1::test::entity::AppendBase;
+using tav1::test::hand::BuildHeader;
+using tav1::test::hand::Bytes;
+using tav1::test::hand::Header;
+
+const std::string kNewMemo = "\x90\x56\x82\xB5\x82\xA2\r\n\x83\x81\x83\x82";  // 新しい\r\nメモ
+
+struct BothPaths {
+  bool fullLoads = false;
+  std::string fullBytes;  // Load, the new memo, Save
+  bool spliced = false;
+  std::string splicedBytes;
+};
+
+// Rewrites `bytes` with kNewMemo both ways.
+BothPaths RewriteBothWays(const std::string& bytes, const std::string& memo = kNewMemo) {
+  BothPaths both;
+  {
+    DrawingSlot full;
+    MemoryFile source("<drawing>", bytes);
+    both.fullLoads = !full.LoadFrom(source);
+    if (both.fullLoads) {
+      full.kiso.m_strMemo = memo;
+      MemoryFile saved;
+      EXPECT_FALSE(full.SaveTo(saved));
+      both.fullBytes = saved.Bytes();
+    }
+  }
+  TempDir dir;
+  const std::string path = dir.PathOf("drawing.jww");
+  TempDir::WriteBytes(path, bytes);
+  DrawingSlot slot;
+  FileServices& files = FileServices::Native();
+  if (slot.LoadForRewrite(path, files) || !slot.CanSplice()) return both;
+  slot.kiso.m_strMemo = memo;
+  DrawingSlot::SpliceResult splice = slot.SpliceInto(path, files, ReplaceOptions{});
+  if (splice.kind != DrawingSlot::SpliceResult::written) {
+    EXPECT_EQ(splice.kind, DrawingSlot::SpliceResult::notVouched) << splice.message;
+    EXPECT_TRUE(TempDir::ReadBytes(path) == bytes);
+    return both;
+  }
+  EXPECT_TRUE(TempDir::ReadBytes(path) == bytes) << "the drawing changed before the commit";
+  splice.replacement->Commit();
+  both.spliced = true;
+  both.splicedBytes = TempDir::ReadBytes(path);
+  return both;
+}
+
+void ExpectSameBytes(const BothPaths& both, bool expectSpliced) {
+  EXPECT_EQ(both.spliced, expectSpliced);
+  if (!both.spliced) return;
+  ASSERT_TRUE(both.fullLoads) << "spliced a drawing that does not load";
+  ASSERT_EQ(both.splicedBytes.size(), both.fullBytes.size());
+  EXPECT_TRUE(both.splicedBytes == both.fullBytes) << "the splice wrote other bytes";
+}
+
+TEST(Splice, GeneratedDrawingsOfEveryVersionAndKindGiveTheSaveBytes) {
+  for (const uint32_t version : {200u, 222u, 223u, 224u, 225u, 229u, 230u, 299u, 300u, 350u,
+                                 351u, 419u, 420u, 600u, 700u}) {
+    for (const bool nulls : {false, true}) {
+      for (const bool oddDoubles : {false, true}) {
+        SCOPED_TRACE("version " + std::to_string(version) + (nulls ? ", nulls" : "") +
+                     (oddDoubles ? ", odd doubles" : ""));
+        DrawingRecipe recipe;
+        recipe.version = version;
+        recipe.memo = "一行目\r\n二行目\r\n三行目";
+        recipe.entities = 200;
+        recipe.blocks = 5;
+        recipe.seed = version + (nulls ? 1 : 0) + (oddDoubles ? 2 : 0);
+        recipe.nullElements = nulls;
+        recipe.oddDoubles = oddDoubles;
+        ExpectSameBytes(RewriteBothWays(GenerateDrawingBytes(recipe)), true);
+      }
+    }
+  }
+}
+
+TEST(Splice, AMemoOfAnyLengthAndADrawingOfManyBlocksGiveTheSaveBytes) {
+  const struct {
+    const char* name;
+    size_t entities;
+    std::string memo;
+  } cases[] = {
+      {"empty memo", 50, ""},
+      {"memo with a word prefix", 50, std::string(300, 'm')},
+      {"memo with a long prefix", 50, std::string(70000, 'm')},
+      // Records and strings cross the edges of the blocks the file is read in.
+      {"drawing of several blocks", 60000, "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingRecipe recipe;
+    recipe.entities = c.entities;
+    recipe.blocks = 7;
+    recipe.memo = "old";
+    const std::string bytes = GenerateDrawingBytes(recipe);
+    ExpectSameBytes(RewriteBothWays(bytes, c.memo), true);
+  }
+}
+
+// A drawing written by hand: the header with equal reserved values (as a save writes them),
+// then `lists`.
+std::string HandDrawing(uint32_t version, const std::function<void(Bytes&)>& lists,
+                        std::string memo = "old") {
+  Bytes b;
+  b.Raw(BuildHeader(Header(version).WithReserved(7).WithMemo(std::move(memo))).bytes);
+  lists(b);
+  return b.str();
+}
+
+void Line(Bytes& b, uint32_t v) {
+  AppendBase(b, v, 1, 1);
+  b.Double(1).Double(2).Double(3).Double(4);
+}
+
+TEST(Splice, TheNewFileIsTheHeaderWithTheNewMemoAndTheOldListsByHand) {
+  constexpr uint32_t v = 600;
+  const auto lists = [](Bytes& b) {
+    b.Word(3).NewClass("CDataSen");
+    Line(b, v);
+    b.Word(0x8001);
+    Line(b, v);
+    b.Word(0);                                   // a null element
+    b.Word(1).NewClass("CDataList");             // class 4, object 5
+    AppendBase(b, v, 1, 1);
+    b.DWord(1).DWord(0).DWord(946684800).Str("部品").Word(1).Word(0x8001);
+    Line(b, v);
+    b.Raw("after the lists");
+  };
+  const BothPaths both = RewriteBothWays(HandDrawing(v, lists));
+  ExpectSameBytes(both, true);
+  EXPECT_TRUE(both.splicedBytes == HandDrawing(v, lists, kNewMemo));
+}
+
+TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
+  constexpr uint32_t v = 600;
+  const struct {
+    const char* name;
+    std::function<void(Bytes&)> lists;
+    bool loads;
+  } cases[] = {
+      {"a small count in the long form",
+       [](Bytes& b) {
+         b.Word(0xFFFF).DWord(1).NewClass("CDataSen");
+         Line(b, v);
+         b.Word(0);
+       },
+       true},
+      {"a short string with a WORD prefix",
+       [](Bytes& b) {
+         b.Word(1).NewClass("CDataList");
+         AppendBase(b, v, 1, 1);
+         b.DWord(1).DWord(0).DWord(0).Byte(0xFF).Word(2).Raw("ab").Word(0);
+         b.Word(0);
+       },
+       true},
+      {"a string of a WORD's length with a DWORD prefix",
+       [](Bytes& b) {
+         b.Word(1).NewClass("CDataList");
+         AppendBase(b, v, 1, 1);
+         b.DWord(1).DWord(0).DWord(0).Byte(0xFF).Word(0xFFFF).DWord(300).Raw(std::string(300, 'n'));
+         b.Word(0).Word(0);
+       },
+       true},
+      {"a class number in the long tag form",
+       [](Bytes& b) {
+         b.Word(2).NewClass("CDataSen");
+         Line(b, v);
+         b.Word(0x7FFF).DWord(0x80000001u);
+         Line(b, v);
+         b.Word(0);
+       },
+       true},
+      {"a null element in the long tag form",
+       [](Bytes& b) { b.Word(1).Word(0x7FFF).DWord(0).Word(0); },
+       true},
+      {"a class declared twice",
+       [](Bytes& b) {
+         b.Word(2).NewClass("CDataSen");
+         Line(b, v);
+         b.NewClass("CDataSen");
+         Line(b, v);
+         b.Word(0);
+       },
+       true},
+      {"a versionable class under another schema",
+       [](Bytes& b) {
+         b.Word(1).Word(0xFFFF).Word(2).Word(8).Raw("CDataSen");
+         Line(b, v);
+         b.Word(0);
+       },
+       true},
+      {"a text stored as 16-bit units that Shift_JIS holds",
+       [](Bytes& b) {
+         b.Word(1).NewClass("CDataMoji");
+         AppendBase(b, v, 1, 1);
+         b.Double(0).Double(0).Double(9).Double(0).DWord(0).Double(2.5).Double(2.5).Double(0)
+             .Double(0);
+         b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(1).Word(u'A');
+         b.Word(0);
+       },
+       true},
+      {"lists cut short", [](Bytes& b) { b.Word(2).NewClass("CDataSen"); }, false},
+      {"an unknown class", [](Bytes& b) { b.Word(1).NewClass("CDataXyz"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BothPaths both = RewriteBothWays(HandDrawing(v, c.lists));
+    EXPECT_EQ(both.fullLoads, c.loads);
+    ExpectSameBytes(both, false);
+  }
+}
+
+TEST(Splice, AHeaderASaveWritesOtherwiseIsLeftToTheFullPath) {
+  const auto lists = [](Bytes& b) { b.Word(0).Word(0); };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"reserved values that differ", BuildHeader(Header(600)).bytes + std::string(4, '\0')},
+      {"other leading bytes", BuildHeader(Header(600).WithReserved(7).WithMagic("JwwDataX")).bytes +
+                                  std::string(4, '\0')},
+      {"a memo stored as 16-bit units that Shift_JIS holds", [] {
+         const std::string plain = BuildHeader(Header(600).WithReserved(7).WithMemo("A")).bytes;
+         // The memo's prefix and byte "01 41" become the marked form FF FE FF 01 41 00.
+         const size_t memoAt = 12;
+         return plain.substr(0, memoAt) + std::string("\xFF\xFE\xFF\x01\x41\x00", 6) +
+                plain.substr(memoAt + 2) + std::string(4, '\0');
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BothPaths both = RewriteBothWays(c.bytes);
+    EXPECT_TRUE(both.fullLoads);
+    ExpectSameBytes(both, false);
+  }
+  ExpectSameBytes(RewriteBothWays(HandDrawing(600, lists)), true);
+}
+
+}  // namespace
+}  // namespace jww
