@@ -518,6 +518,15 @@ class Win32ReplacementFile final : public ReplacementFile {
         ThrowFileError(::GetLastError(), m_path, "cannot replace the file");
       }
     } else {
+      // A drawing another program holds open is not handed to ReplaceFileW, which tells it
+      // only as "unable to remove" (and under wine leaves a file of its own behind).
+      {
+        UniqueHandle probe(::CreateFileW(m_target.c_str(), GENERIC_READ | DELETE, kNoSharing,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe.IsOpen() && IsSharingError(::GetLastError())) {
+          ThrowFileError(::GetLastError(), m_path, "cannot replace the file");
+        }
+      }
       // The drawing's own attributes (ReplaceFileW merges them too; set here so that the
       // hidden mark of the temporary file never survives).
       const DWORD kept = targetAttributes & kKeptAttributes;
@@ -675,11 +684,6 @@ class Win32FileServices final : public FileServices {
         throw CFileException(CFileException::accessDenied, refusal->OsError(), path,
                              refusal->Message());
       }
-      // A drawing another program holds open cannot be replaced: say so now, before anything
-      // is written.
-      UniqueHandle probe(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kNoSharing,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (!probe.IsOpen()) ThrowFileError(::GetLastError(), path, "cannot create");
     } else {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND || options.inPlace) {
