@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "format/native_path.h"
 #include "memo/memo_table.h"
 #include "memo/path_split.h"
 
@@ -29,11 +30,14 @@ bool IsBackupFolderName(const std::string& name) {
          (name[1] == 'A' || name[1] == 'a') && (name[2] == 'K' || name[2] == 'k');
 }
 
+// A drawing's path inside a folder, with the separator the folder's path already uses (on
+// Windows the slash or the backslash), else this platform's.
 std::string Join(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == tav1::kPathSeparator)) {
     return folder + name;
   }
-  return folder + tav1::kPathSeparator + name;
+  const std::string::size_type last = folder.find_last_of(std::string("/") + tav1::kPathSeparator);
+  return folder + (last == std::string::npos ? tav1::kPathSeparator : folder[last]) + name;
 }
 
 std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
@@ -41,8 +45,9 @@ std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
   std::vector<std::string> drawings;
   std::vector<std::string> subfolders;
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(jww::NativePath(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = jww::Utf8Path(it->path().filename());
     std::error_code typeError;
     if (it->is_directory(typeError)) {
       if (recursive && !IsBackupFolderName(name)) subfolders.push_back(name);
@@ -69,7 +74,7 @@ std::optional<std::string> ReadList(const std::string& list, bool nulSeparated,
   if (list == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    std::ifstream file(list, std::ios::binary);
+    std::ifstream file(jww::NativePath(list), std::ios::binary);
     if (!file) return list + ": cannot read the list of files";
     std::ostringstream bytes;
     bytes << file.rdbuf();
@@ -105,7 +110,7 @@ FileArguments ExpandFileArguments(const std::vector<std::string>& arguments,
   given.insert(given.end(), arguments.begin(), arguments.end());
   for (const std::string& path : given) {
     std::error_code error;
-    if (fs::is_directory(path, error)) {
+    if (fs::is_directory(jww::NativePath(path), error)) {
       if (auto failure = AddFolder(path, options.recursive, result.paths)) {
         result.error = std::move(failure);
         result.paths.clear();

@@ -21,6 +21,7 @@
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
 #include "format/file_services.h"
+#include "format/native_path.h"
 #include "memo/batch_execute.h"
 #include "memo/char_mapping.h"
 #include "memo/execute.h"
@@ -123,7 +124,7 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
       if (!dryRun) result.backup = done.backupPath;
       if (result.written && options.keepMtime && result.modified) {
         std::error_code timeError;
-        std::filesystem::last_write_time(row.path, *result.modified, timeError);
+        std::filesystem::last_write_time(jww::NativePath(row.path), *result.modified, timeError);
       }
       return;
     case tav1::ExecuteOutcome::backupFailed:
@@ -220,8 +221,14 @@ std::string SignalName(int signalNumber) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+#ifdef SIGHUP
     case SIGHUP:
       return "SIGHUP";
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK:
+      return "SIGBREAK";
+#endif
     default:
       return "signal " + std::to_string(signalNumber);
   }
@@ -296,7 +303,8 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
       messages.SetCurrentPath(paths[i]);
       if (options.keepMtime) {
         std::error_code timeError;
-        const auto modified = std::filesystem::last_write_time(paths[i], timeError);
+        const auto modified =
+            std::filesystem::last_write_time(jww::NativePath(paths[i]), timeError);
         if (!timeError) results[i].modified = modified;
       }
       return true;

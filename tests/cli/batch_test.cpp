@@ -276,7 +276,11 @@ TEST(FileArguments, FilesFromListsWithCrLfOrNulSeparatorsAndFromStandardInput) {
   TempDir dir;
   const std::string drawing = DrawingBytes({.memo = "m\r\nn"});
   const std::string a = dir.PathOf("a b.jww");  // a space, kept
+#ifdef _WIN32
+  const std::string b = dir.PathOf("b;nl.jww");  // Windows names hold no newline
+#else
   const std::string b = dir.PathOf("b\nnl.jww");  // a newline only a NUL list can carry
+#endif
   TempDir::WriteBytes(a, drawing);
   TempDir::WriteBytes(b, drawing);
   TempDir::WriteBytes(dir.PathOf("list.txt"), kBom + a + "\r\n\r\n");
@@ -336,6 +340,7 @@ TEST(Conveniences, VersionSummaryUsageAndWarnings) {
   EXPECT_NE(run.out.find("1 drawing: 1 written, 0 unchanged, 0 failed\n"), std::string::npos);
 }
 
+#ifndef _WIN32  // Windows names are UTF-16: a path that is not UTF-8 cannot arrive
 TEST(Conveniences, PathsThatAreNotUtf8AreGivenWithTheirBytes) {
   TempDir dir;
   const std::string path = dir.PathOf("\x90\x7D.jww");  // 図 in Shift_JIS as a file name
@@ -352,6 +357,8 @@ TEST(Conveniences, PathsThatAreNotUtf8AreGivenWithTheirBytes) {
   EXPECT_EQ(report[0]["pathHex"], hex);
   EXPECT_NE(report[0]["path"].get<std::string>().find(".jww"), std::string::npos);
 }
+
+#endif
 
 }  // namespace
 }  // namespace tav1::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/hand_drawing.h"
@@ -310,10 +311,12 @@ TEST(SetCommand, AFileNamedTwiceIsRefusedBeforeAnyFileIsTouched) {
   const std::string before = DrawingBytes({.memo = "a"});
   TempDir::WriteBytes(path, before);
   TempDir::WriteBytes(other, before);
-  std::filesystem::create_symlink(path, folder.PathOf("link.jww"));
-
   // Its second rewrite would replace the backup of the original by the first one's result.
-  const std::string sameFile[] = {path, folder.PathOf("sub/../a.jww"), folder.PathOf("link.jww")};
+  std::vector<std::string> sameFile = {path, folder.PathOf("sub/../a.jww")};
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  std::filesystem::create_symlink(path, folder.PathOf("link.jww"));
+  sameFile.push_back(folder.PathOf("link.jww"));
+#endif
   for (const std::string& again : sameFile) {
     SCOPED_TRACE(again);
     const RunResult run = RunJwwmemo({"set", "--line1", "b", path, other, again});
@@ -338,8 +341,15 @@ TEST(SetCommand, FileThatCannotBeBackedUpIsNotWritten) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path), before));
   // The memo layer's message, from Shift_JIS, after the file's path, then the system's reason.
-  const std::string error = "a.jwwのバックアップに失敗しました: cannot create the folder " +
-                            folder.PathOf("Bak") + ": File exists";
+  std::string error = "a.jwwのバックアップに失敗しました: cannot create the folder " +
+                      folder.PathOf("Bak") + ": ";
+#ifdef _WIN32
+  // The system's own words, which depend on its language.
+  ASSERT_EQ(run.err.rfind(path + ": " + error, 0), 0u) << run.err;
+  error = run.err.substr(path.size() + 2, run.err.size() - path.size() - 3);
+#else
+  error += "File exists";
+#endif
   EXPECT_EQ(run.err, path + ": " + error + "\n");
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report[0]["ok"], false);
@@ -359,7 +369,12 @@ TEST(SetCommand, FileNamedWithoutFolderIsBackedUpIntoBakOfTheWorkingFolder) {
   EXPECT_TRUE(
       SameBytes(TempDir::ReadBytes(folder.PathOf("a.jww")), DrawingBytes({.memo = "b\r\n"})));
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(folder.PathOf("Bak/a.jww")), before));
+  // A file named without a folder: the backup path gets this platform's separator.
+#ifdef _WIN32
+  EXPECT_EQ(nlohmann::json::parse(run.out)[0]["backup"], "Bak\\a.jww");
+#else
   EXPECT_EQ(nlohmann::json::parse(run.out)[0]["backup"], "Bak/a.jww");
+#endif
 }
 
 }  // namespace

@@ -256,7 +256,11 @@ TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
   std::filesystem::remove(dir.PathOf("b.jww"));
   const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
   EXPECT_EQ(gone.outcome, ExecuteOutcome::reloadFailed);
+#ifdef _WIN32
+  EXPECT_NE(gone.reason.find("cannot open: "), std::string::npos) << gone.reason;
+#else
   EXPECT_NE(gone.reason.find(std::strerror(ENOENT)), std::string::npos) << gone.reason;
+#endif
 }
 
 // Drawings written by hand in forms that a save writes otherwise (the header's reserved
