@@ -63,8 +63,10 @@ Win32Styles StylesOf(const ControlTemplate& control) {
       style |= SBS_VERT;
       break;
     case ControlKind::label:
-      // A label starts a control group, as the dialog resource has it.
-      style |= WS_GROUP | SS_NOPREFIX | ((s & kCentred) != 0 ? SS_CENTER : SS_LEFT);
+      // A label starts a control group, as the dialog resource has it. A left-aligned label
+      // keeps to one line: a stand-in font whose wide characters come out a pixel wider than
+      // the form's font would otherwise push its last character onto a second line.
+      style |= WS_GROUP | SS_NOPREFIX | ((s & kCentred) != 0 ? SS_CENTER : SS_LEFTNOWORDWRAP);
       if ((s & kBorder) != 0) style |= WS_BORDER;
       break;
     case ControlKind::edit:
