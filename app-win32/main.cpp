@@ -57,8 +57,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPWSTR /*com
   FormMessages messages;
   tav1::CTav1Doc doc(jww::FileServices::Native(), messages);
   tav1::win::CMainFrame frame(doc);
-  frame.AddOnStart(CommandLineFiles());
   if (!frame.Create(showCommand)) return 1;
   messages.form = &frame.View();
+  frame.AddStartFiles(CommandLineFiles());
   return frame.Run();
 }

@@ -65,12 +65,11 @@ bool CMainFrame::Create(int showCommand) {
   ShowWindow(m_window, showCommand);
   UpdateWindow(m_window);
   SetWindowTextW(m_window, kCaption);
-  if (!m_startFiles.empty()) PostMessageW(m_window, kMsgAddStartFiles, 0, 0);
   return true;
 }
 
-void CMainFrame::AddOnStart(std::vector<std::string> nativePaths) {
-  m_startFiles = std::move(nativePaths);
+void CMainFrame::AddStartFiles(std::vector<std::string> nativePaths) {
+  if (m_view && !nativePaths.empty()) m_view->AddPaths(std::move(nativePaths));
 }
 
 void CMainFrame::ResizeParentToFit() {
@@ -101,9 +100,6 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
-      return 0;
-    case kMsgAddStartFiles:
-      if (m_view && !m_startFiles.empty()) m_view->AddPaths(std::exchange(m_startFiles, {}));
       return 0;
     case WM_SETFOCUS:
       if (m_view) SetFocus(GetNextDlgTabItem(m_view->Window(), nullptr, FALSE));

@@ -28,8 +28,8 @@ class CMainFrame {
 
   // Creates the frame and the form, and shows them; false when one cannot be created.
   bool Create(int showCommand);
-  // Paths to add once the window shows, as the add command would (the command line's files).
-  void AddOnStart(std::vector<std::string> nativePaths);
+  // Adds paths as the add command would, once the window shows (the command line's files).
+  void AddStartFiles(std::vector<std::string> nativePaths);
   // Runs the message loop until the window closes; returns the exit code.
   int Run();
 
@@ -46,7 +46,6 @@ class CMainFrame {
   HWND m_window = nullptr;
   HACCEL m_accelerators = nullptr;
   std::unique_ptr<CTav1View> m_view;
-  std::vector<std::string> m_startFiles;
 };
 
 }  // namespace tav1::win

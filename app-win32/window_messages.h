@@ -8,8 +8,6 @@ namespace tav1::win {
 // Sent to the form: answers 1 while a command runs (its message boxes and progress window
 // included), 0 when the window waits for the user. Drivers wait on it after each command.
 inline constexpr UINT kMsgQueryBusy = WM_APP + 1;
-// Posted to the frame: adds the paths named on the command line once the window is shown.
-inline constexpr UINT kMsgAddStartFiles = WM_APP + 2;
 
 // Window classes and the caption the driver looks for.
 inline constexpr wchar_t kFrameClass[] = L"Tav1MainFrame";

@@ -12,7 +12,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 command -v wine >/dev/null || { echo "wine-prefix.sh: wine is missing" >&2; exit 1; }
-fc-list | grep -q IPAGothic || { echo "wine-prefix.sh: IPA Gothic is missing (fonts-ipafont-gothic)" >&2; exit 1; }
+[[ $(fc-list : family) == *IPAGothic* ]] || { echo "wine-prefix.sh: IPA Gothic is missing (fonts-ipafont-gothic)" >&2; exit 1; }
 
 mkdir -p "$prefix"
 (

@@ -75,15 +75,18 @@ WindowDriver::WindowDriver(const std::vector<std::wstring>& arguments) {
     return;
   }
   WaitForInputIdle(m_process.hProcess, 20000);
+  // The frame is found once it shows, with its form.
   WaitFor([this] {
     ThreadWindowSearch search{m_process.dwProcessId, win::kFrameClass, L"", nullptr};
     EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
     m_frame = search.found;
-    return m_frame != nullptr;
+    if (m_frame != nullptr) m_form = FindWindowExW(m_frame, nullptr, L"#32770", nullptr);
+    return m_form != nullptr;
   });
-  if (m_frame == nullptr) return;
-  m_form = FindWindowExW(m_frame, nullptr, L"#32770", nullptr);
-  if (m_form != nullptr) WaitForCommand();  // files named on the command line
+  if (m_form == nullptr) return;
+  // The files named on the command line are added right after the window shows, before the
+  // program first waits for the user: the busy question is answered after that.
+  WaitForCommand();
 }
 
 WindowDriver::~WindowDriver() {

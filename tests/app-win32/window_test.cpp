@@ -96,7 +96,8 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   EXPECT_NE(style & WS_THICKFRAME, 0);
   EXPECT_EQ(GetMenu(window.Frame()), nullptr);
 
-  // The client area is the form, about 670 x 382 pixels in the form's font (IPA Gothic here).
+  // The client area is the form: 670 x 382 pixels in the form's font at 96 dpi; IPA Gothic,
+  // standing in for it under wine, has a character cell a pixel taller (670 x 411).
   RECT client{};
   GetClientRect(window.Frame(), &client);
   RECT form{};
@@ -105,7 +106,8 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   EXPECT_EQ(client.right, form.right);
   EXPECT_EQ(client.bottom, form.bottom);
   EXPECT_NEAR(form.right, 670, 14);
-  EXPECT_NEAR(form.bottom, 382, 14);
+  EXPECT_GE(form.bottom, 382 - 4);
+  EXPECT_LE(form.bottom, 411 + 4);
 
   // Every control of the template at its dialog-unit place, with its text.
   const double unitX = form.right / static_cast<double>(kFormWidth);
@@ -291,7 +293,9 @@ TEST_F(WindowTest, EditsNumbersAndExecutesFilesChosenInTheFileDialog) {
   EXPECT_EQ(TempDir::ReadBytes(paths[0]),
             WithMemo(original[0], memoA, Sjis("No.7\r\n新しい二行目\r\n三行目")));
   EXPECT_EQ(TempDir::ReadBytes(paths[1]), original[1]);
-  EXPECT_EQ(TempDir::ReadBytes(paths[2]), WithMemo(original[2], Sjis("第%%号"), Sjis("第9号")));
+  // Line 1, CR LF and line 2 (empty) make the new memo.
+  EXPECT_EQ(TempDir::ReadBytes(paths[2]),
+            WithMemo(original[2], Sjis("第%%号"), Sjis("第9号") + "\r\n"));
 
   // The dialog opens in the table's folder the next time.
   window.ClickWithDialog(kAddFiles, [&] {
