@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app-win32/window_messages.h"
 
@@ -20,6 +21,12 @@ bool IsUserInput(UINT message) {
 }
 
 }  // namespace
+
+ProgressWindow::ProgressWindow(HWND owner) : m_owner(owner) {
+  wchar_t value[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"TAV1_PROGRESS_SHOW_AFTER_MS", value, 16);
+  if (length > 0 && length < 16) m_showAfter = static_cast<DWORD>(_wtoi(value));
+}
 
 LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
@@ -103,7 +110,7 @@ bool ProgressWindow::Report(size_t done, size_t total, const std::wstring& item)
   SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
   SetWindowTextW(m_label, item.c_str());
   if (!IsWindowVisible(m_window) && m_messagesOpen == 0 &&
-      GetTickCount64() - m_started >= kShowAfterMilliseconds) {
+      GetTickCount64() - m_started >= m_showAfter) {
     ShowWindow(m_window, SW_SHOWNORMAL);
     UpdateWindow(m_window);
   }

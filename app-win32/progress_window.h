@@ -20,7 +20,9 @@ class ProgressWindow {
  public:
   static constexpr DWORD kShowAfterMilliseconds = 500;
 
-  explicit ProgressWindow(HWND owner) : m_owner(owner) {}
+  // The environment variable TAV1_PROGRESS_SHOW_AFTER_MS, when set, replaces the half second
+  // (the window tests show the window at once, whatever the speed of the machine).
+  explicit ProgressWindow(HWND owner);
   ~ProgressWindow() { Finish(); }
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -46,6 +48,7 @@ class ProgressWindow {
   HWND m_label = nullptr;
   HWND m_bar = nullptr;
   HWND m_cancelButton = nullptr;
+  DWORD m_showAfter = kShowAfterMilliseconds;
   ULONGLONG m_started = 0;
   bool m_running = false;
   bool m_cancelled = false;

@@ -65,7 +65,7 @@ class RemoteBuffer {
 
 }  // namespace
 
-WindowDriver::WindowDriver(const std::vector<std::wstring>& arguments) {
+WindowDriver::WindowDriver(const std::vector<std::wstring>& arguments, bool waitForStartFiles) {
   std::wstring commandLine = L"\"" + ProgramBeside(L"tav1.exe") + L"\"";
   for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
   STARTUPINFOW startup{};
@@ -86,7 +86,7 @@ WindowDriver::WindowDriver(const std::vector<std::wstring>& arguments) {
   if (m_form == nullptr) return;
   // The files named on the command line are added right after the window shows, before the
   // program first waits for the user: the busy question is answered after that.
-  WaitForCommand();
+  if (waitForStartFiles) WaitForCommand();
 }
 
 WindowDriver::~WindowDriver() {
@@ -110,14 +110,7 @@ void WindowDriver::WaitForCommand() {
   // the click's command has ended or while it waits (in a message box or the file dialog).
   const ULONGLONG end = GetTickCount64() + 60000;
   while (GetTickCount64() < end) {
-    if (HWND box = FindDialog(win::kMessageCaption); box != nullptr) {
-      wchar_t text[1024] = {};
-      GetDlgItemTextW(box, 0xFFFF, text, 1024);
-      messages.emplace_back(text);
-      SendMessageW(box, WM_COMMAND, IDOK, 0);
-      WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
-      continue;
-    }
+    if (AnswerMessage()) continue;
     DWORD_PTR busy = 1;
     if (SendMessageTimeoutW(m_form, win::kMsgQueryBusy, 0, 0, SMTO_NORMAL, 5000, &busy) != 0 &&
         busy == 0) {
@@ -129,6 +122,23 @@ void WindowDriver::WaitForCommand() {
 }
 
 void WindowDriver::WaitUntilIdle() { WaitForCommand(); }
+
+bool WindowDriver::AnswerMessage() {
+  const HWND box = FindDialog(win::kMessageCaption);
+  if (box == nullptr) return false;
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  messages.emplace_back(text);
+  SendMessageW(box, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  return true;
+}
+
+HWND WindowDriver::ProgressWindow() const {
+  ThreadWindowSearch search{m_process.dwProcessId, win::kProgressClass, L"", nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 void WindowDriver::Click(int id) {
   SendNotifyMessageW(m_form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),

@@ -15,8 +15,10 @@ namespace tav1::test {
 class WindowDriver {
  public:
   // Starts tav1.exe (beside this test program) with the given arguments and waits for its
-  // window.
-  explicit WindowDriver(const std::vector<std::wstring>& arguments = {});
+  // window, and unless told otherwise for the end of adding the files named on the command
+  // line.
+  explicit WindowDriver(const std::vector<std::wstring>& arguments = {},
+                        bool waitForStartFiles = true);
   ~WindowDriver();
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;
@@ -40,6 +42,10 @@ class WindowDriver {
   void SelectGridRow(int row);
   // Waits until no command runs and no message box waits.
   void WaitUntilIdle();
+  // Answers the message box that is open, if one is, keeping its text; whether one was.
+  bool AnswerMessage();
+  // The progress window while it shows, else null.
+  HWND ProgressWindow() const;
 
   std::wstring Text(int id) const;
   std::wstring ListText(int row) const;

@@ -308,5 +308,65 @@ TEST_F(WindowTest, EditsNumbersAndExecutesFilesChosenInTheFileDialog) {
   EXPECT_EQ(window.Close(), 0u);
 }
 
+TEST_F(WindowTest, ProgressWindowGivesWayToMessagesAndCancelsAdding) {
+  // The progress window shows from the first file on (instead of after half a second); a
+  // damaged drawing among the first brings a message while it shows.
+  constexpr int kCount = 240;
+  std::vector<std::wstring> arguments;
+  for (int i = 1; i <= kCount; ++i) {
+    std::string name = "d";
+    name += std::to_string(i);
+    DrawingRecipe recipe;
+    recipe.memo = name;
+    recipe.seed = static_cast<uint64_t>(i);
+    recipe.entities = 400;
+    const std::string path = dir.PathOf(name + ".jww");
+    WriteDrawingFile(recipe, path);
+    arguments.push_back(WidePath(path));
+  }
+  arguments.push_back(WidePath(MakeDamaged("d2a.jww")));
+  SetEnvironmentVariableW(L"TAV1_PROGRESS_SHOW_AFTER_MS", L"0");
+  WindowDriver window(arguments, false);
+  SetEnvironmentVariableW(L"TAV1_PROGRESS_SHOW_AFTER_MS", nullptr);
+  ASSERT_TRUE(window.Started());
+
+  // The message comes first: while it is open no progress window covers it.
+  bool progressOverMessage = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (window.FindDialog(win::kMessageCaption) == nullptr) return false;
+    progressOverMessage = window.ProgressWindow() != nullptr;
+    return window.AnswerMessage();
+  }));
+  EXPECT_FALSE(progressOverMessage);
+  EXPECT_EQ(window.messages, std::vector<std::wstring>{W("d2a.jwwは対象外です")});
+
+  // Back after the message; its cancel button stops the adding after the file at hand.
+  HWND progress = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (progress = window.ProgressWindow()) != nullptr; }));
+  PostMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(progress, IDCANCEL)));
+  window.WaitUntilIdle();
+  EXPECT_EQ(window.ProgressWindow(), nullptr);
+  ASSERT_EQ(window.messages.size(), 2u);
+  const std::wstring& cancelled = window.messages[1];
+  const std::wstring prefix = W("中止しました。");
+  const std::wstring suffix = W(" 個のファイルは追加されていません");
+  ASSERT_GT(cancelled.size(), prefix.size() + suffix.size());
+  ASSERT_EQ(cancelled.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(cancelled.substr(cancelled.size() - suffix.size()), suffix);
+  const int notAdded =
+      std::stoi(cancelled.substr(prefix.size(), cancelled.size() - prefix.size() - suffix.size()));
+  // The table holds the files added before the cancel: scroll range 0..(rows - 8).
+  int minimum = 0;
+  int maximum = 0;
+  window.ScrollRange(minimum, maximum);
+  EXPECT_GT(notAdded, 0);
+  if (maximum > 0) {
+    EXPECT_EQ(maximum + 8 + 1 + notAdded, kCount + 1);
+  }
+  EXPECT_EQ(window.ListText(0), L"d1.jww");
+  EXPECT_EQ(window.Close(), 0u);
+}
+
 }  // namespace
 }  // namespace tav1::test
