@@ -7,6 +7,8 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -365,6 +367,64 @@ TEST_F(WindowTest, ProgressWindowGivesWayToMessagesAndCancelsAdding) {
     EXPECT_EQ(maximum + 8 + 1 + notAdded, kCount + 1);
   }
   EXPECT_EQ(window.ListText(0), L"d1.jww");
+  EXPECT_EQ(window.Close(), 0u);
+}
+
+// Keys as the keyboard sends them, to the window that has the focus.
+void PressKeys(std::initializer_list<WORD> held, WORD key) {
+  std::vector<INPUT> inputs;
+  const auto add = [&](WORD virtualKey, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (WORD modifier : held) add(modifier, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  for (WORD modifier : held) add(modifier, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Sleep(200);
+}
+
+TEST_F(WindowTest, TypedKeysEditALineButCutCopyPasteAndUndoKeysDoNothing) {
+  WindowDriver window({WidePath(MakeDrawing("a.jww", "ab\r\ncd"))});
+  ASSERT_TRUE(window.Started());
+  ASSERT_EQ(window.ListText(0), L"a.jww");
+  // A click into line 1 of the first row puts the caret there.
+  SetForegroundWindow(window.Frame());
+  RECT field{};
+  GetWindowRect(window.Control(kLine1First), &field);
+  SetCursorPos(field.right - 4, (field.top + field.bottom) / 2);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, click, sizeof(INPUT));
+  Sleep(300);
+
+  PressKeys({}, VK_END);
+  PressKeys({}, 'X');
+  EXPECT_EQ(window.Text(kLine1First), L"abx");
+  EXPECT_EQ(window.Text(kMarksFirst), W("■□"));
+
+  // The clipboard holds text; none of these keys reaches the field.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::wstring clip = L"clip";
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (clip.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(memory), clip.c_str(), (clip.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+  PressKeys({VK_CONTROL}, 'V');
+  PressKeys({VK_SHIFT}, VK_INSERT);
+  PressKeys({VK_CONTROL}, 'Z');
+  PressKeys({VK_MENU}, VK_BACK);
+  PressKeys({VK_CONTROL}, 'X');
+  PressKeys({VK_SHIFT}, VK_DELETE);
+  EXPECT_EQ(window.Text(kLine1First), L"abx");
   EXPECT_EQ(window.Close(), 0u);
 }
 
