@@ -101,9 +101,29 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case WM_ACTIVATE:
+      // The field the user was in gets the keyboard back when the window is active again.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && m_view && IsChild(m_view->Window(), focus)) m_lastFocus = focus;
+      }
+      return DefWindowProcW(m_window, message, wParam, lParam);
     case WM_SETFOCUS:
-      if (m_view) SetFocus(GetNextDlgTabItem(m_view->Window(), nullptr, FALSE));
+      if (m_view) {
+        SetFocus(m_lastFocus != nullptr && IsWindow(m_lastFocus)
+                     ? m_lastFocus
+                     : GetNextDlgTabItem(m_view->Window(), nullptr, FALSE));
+      }
       return 0;
+    case WM_DPICHANGED: {
+      // The system scales the form's dialog for the new monitor; the frame takes the size it
+      // suggests, which holds the scaled form.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(m_window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_CLOSE:
       // No question and nothing saved: lines marked "■" that "実　行" has not processed go.
       // A close asked for in the middle of a command waits for its end.

@@ -45,6 +45,7 @@ class CMainFrame {
   CTav1Doc& m_doc;
   HWND m_window = nullptr;
   HACCEL m_accelerators = nullptr;
+  HWND m_lastFocus = nullptr;  // the form's control that had the focus when the window went
   std::unique_ptr<CTav1View> m_view;
 };
 
