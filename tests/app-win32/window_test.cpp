@@ -74,7 +74,7 @@ class WindowTest : public ::testing::Test {
     recipe.seed = seed;
     recipe.entities = 30;
     const std::string path = dir.PathOf(name);
-    WriteDrawingFile(recipe, path);
+    TempDir::WriteBytes(path, GenerateDrawingBytes(recipe));
     return path;
   }
   std::string MakeDamaged(const std::string& name) {
@@ -323,7 +323,7 @@ TEST_F(WindowTest, ProgressWindowGivesWayToMessagesAndCancelsAdding) {
     recipe.seed = static_cast<uint64_t>(i);
     recipe.entities = 400;
     const std::string path = dir.PathOf(name + ".jww");
-    WriteDrawingFile(recipe, path);
+    TempDir::WriteBytes(path, GenerateDrawingBytes(recipe));
     arguments.push_back(WidePath(path));
   }
   arguments.push_back(WidePath(MakeDamaged("d2a.jww")));
