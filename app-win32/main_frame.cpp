@@ -98,6 +98,13 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The accelerator keys' commands (undo, cut, copy, paste, next and previous pane) have
       // no handler: the key is taken and nothing happens.
       return 0;
+    case WM_SIZE:
+      LayOutForm();
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollForm(message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam));
+      return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
@@ -147,6 +154,77 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void CMainFrame::LayOutForm() {
+  if (!m_view || m_view->Window() == nullptr) return;
+  // A frame made smaller than the form shows scroll bars, and the form scrolls inside it. The
+  // room is measured without the bars shown now; a bar that is needed narrows the other side.
+  const SIZE form = m_view->Size();
+  RECT client{};
+  GetClientRect(m_window, &client);
+  const LONG_PTR style = GetWindowLongPtrW(m_window, GWL_STYLE);
+  const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+  const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
+  int width = client.right + ((style & WS_VSCROLL) != 0 ? barWidth : 0);
+  int height = client.bottom + ((style & WS_HSCROLL) != 0 ? barHeight : 0);
+  bool horizontal = width < form.cx;
+  bool vertical = height < form.cy;
+  if (horizontal && !vertical) vertical = height - barHeight < form.cy;
+  if (vertical && !horizontal) horizontal = width - barWidth < form.cx;
+  if (horizontal) height -= barHeight;
+  if (vertical) width -= barWidth;
+
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  info.nMax = form.cx - 1;
+  info.nPage = static_cast<UINT>(horizontal ? width : form.cx);
+  SetScrollInfo(m_window, SB_HORZ, &info, TRUE);
+  info.nMax = form.cy - 1;
+  info.nPage = static_cast<UINT>(vertical ? height : form.cy);
+  SetScrollInfo(m_window, SB_VERT, &info, TRUE);
+  SetWindowPos(m_view->Window(), nullptr, -GetScrollPos(m_window, SB_HORZ),
+               -GetScrollPos(m_window, SB_VERT), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMainFrame::ScrollForm(int bar, int code) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  GetScrollInfo(m_window, bar, &info);
+  constexpr int kLine = 16;
+  int position = info.nPos;
+  switch (code) {
+    case SB_LINEUP:
+      position -= kLine;
+      break;
+    case SB_LINEDOWN:
+      position += kLine;
+      break;
+    case SB_PAGEUP:
+      position -= static_cast<int>(info.nPage);
+      break;
+    case SB_PAGEDOWN:
+      position += static_cast<int>(info.nPage);
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      position = info.nTrackPos;
+      break;
+    case SB_TOP:
+      position = info.nMin;
+      break;
+    case SB_BOTTOM:
+      position = info.nMax;
+      break;
+    default:
+      return;
+  }
+  info.fMask = SIF_POS;
+  info.nPos = position;  // the system keeps it within the range
+  SetScrollInfo(m_window, bar, &info, TRUE);
+  LayOutForm();
 }
 
 void CMainFrame::OnDropFiles(HDROP drop) {

@@ -40,6 +40,8 @@ class CMainFrame {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void ResizeParentToFit();
+  void LayOutForm();
+  void ScrollForm(int bar, int code);
   void OnDropFiles(HDROP drop);
 
   CTav1Doc& m_doc;

@@ -146,6 +146,25 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   EXPECT_EQ(minimum, 0);
   EXPECT_EQ(maximum, 0);
 
+  // Made smaller than the form, the frame scrolls the form inside it.
+  RECT frame{};
+  GetWindowRect(window.Frame(), &frame);
+  SetWindowPos(window.Frame(), nullptr, 0, 0, (frame.right - frame.left) / 2,
+               (frame.bottom - frame.top) / 2, SWP_NOMOVE | SWP_NOZORDER);
+  SendMessageW(window.Frame(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  RECT moved{};
+  GetWindowRect(window.Form(), &moved);
+  MapWindowPoints(nullptr, window.Frame(), reinterpret_cast<POINT*>(&moved), 2);
+  RECT half{};
+  GetClientRect(window.Frame(), &half);
+  EXPECT_EQ(moved.top, -half.bottom);
+  EXPECT_EQ(moved.left, 0);
+  SetWindowPos(window.Frame(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(window.Form(), &moved);
+  MapWindowPoints(nullptr, window.Frame(), reinterpret_cast<POINT*>(&moved), 2);
+  EXPECT_EQ(moved.top, 0);
+
   // "実　行" with an empty table asks for files.
   window.Click(kExecute);
   EXPECT_EQ(window.messages, std::vector<std::wstring>{W("ファイルを選択してください")});
