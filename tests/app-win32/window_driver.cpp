@@ -1,6 +1,7 @@
 #include "tests/app-win32/window_driver.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <stdexcept>
 
@@ -165,6 +166,25 @@ void WindowDriver::SelectGridRow(int row) {
   buffer.Write(&state, sizeof state);
   SendMessageW(Control(control_id::kFileList), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                reinterpret_cast<LPARAM>(buffer.Address()));
+}
+
+void WindowDriver::DropFiles(const std::vector<std::wstring>& paths) {
+  // The shell's drop: a DROPFILES header, then the wide paths, each ending in a zero, and one
+  // more zero. The program releases it with DragFinish.
+  std::wstring names;
+  for (const std::wstring& path : paths) names += path + L'\0';
+  names += L'\0';
+  DROPFILES header{};
+  header.pFiles = sizeof header;
+  header.fWide = TRUE;
+  const size_t size = sizeof header + names.size() * sizeof(wchar_t);
+  void* memory = VirtualAllocEx(m_process.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  WriteProcessMemory(m_process.hProcess, memory, &header, sizeof header, nullptr);
+  WriteProcessMemory(m_process.hProcess, static_cast<char*>(memory) + sizeof header, names.data(),
+                     names.size() * sizeof(wchar_t), nullptr);
+  SendNotifyMessageW(m_frame, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  WaitForCommand();
 }
 
 std::wstring WindowDriver::Text(int id) const {

@@ -40,6 +40,9 @@ class WindowDriver {
   // Sends a scroll code (SB_LINEDOWN, ...) from the grid's scroll bar.
   void Scroll(int code);
   void SelectGridRow(int row);
+  // Drops files on the window as the shell does (WM_DROPFILES with the list in the program's
+  // memory), and waits until they are taken in.
+  void DropFiles(const std::vector<std::wstring>& paths);
   // Waits until no command runs and no message box waits.
   void WaitUntilIdle();
   // Answers the message box that is open, if one is, keeping its text; whether one was.

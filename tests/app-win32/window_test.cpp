@@ -241,6 +241,16 @@ TEST_F(WindowTest, AddsTheCommandLineFilesScrollsAndShadesTheRows) {
   EXPECT_EQ(window.ListText(8), L"");
   EXPECT_EQ(window.Text(RowNumber(9)), L"13");
 
+  // Dropped drawings of the same folder join the table; other files are not taken.
+  const std::string dropped = MakeDrawing("図12.jww", Sjis("落とした"), 12);
+  TempDir::WriteBytes(dir.PathOf("memo.txt"), "not a drawing");
+  window.DropFiles({WidePath(dropped), WidePath(dir.PathOf("memo.txt"))});
+  EXPECT_EQ(window.messages.size(), 1u);
+  window.ScrollRange(minimum, maximum);
+  EXPECT_EQ(maximum, 12 - 8);
+  EXPECT_EQ(window.ListText(8), W("図12.jww"));
+  EXPECT_EQ(window.Text(kLine1First + 8), W("落とした"));
+
   // Typing in an empty grid row changes nothing; the selected row moves down with "▼".
   window.Type(kLine1First + 9, L"x");
   EXPECT_EQ(window.Text(kMarksFirst + 9), L"");
