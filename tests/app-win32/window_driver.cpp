@@ -1,6 +1,7 @@
 #include "tests/app-win32/window_driver.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shlobj.h>
 
 #include <stdexcept>
@@ -185,6 +186,17 @@ void WindowDriver::DropFiles(const std::vector<std::wstring>& paths) {
                      names.size() * sizeof(wchar_t), nullptr);
   SendNotifyMessageW(m_frame, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   WaitForCommand();
+}
+
+std::wstring WindowDriver::FileDialogFolder(HWND dialog) const {
+  constexpr size_t kChars = MAX_PATH;
+  RemoteBuffer buffer(m_process.hProcess, kChars * sizeof(wchar_t));
+  const auto length = SendMessageW(dialog, CDM_GETFOLDERPATH, kChars,
+                                   reinterpret_cast<LPARAM>(buffer.Address()));
+  if (length <= 1) return std::wstring();
+  std::wstring folder(static_cast<size_t>(length - 1), L'\0');  // without its zero
+  buffer.Read(folder.data(), folder.size() * sizeof(wchar_t));
+  return folder;
 }
 
 std::wstring WindowDriver::Text(int id) const {

@@ -61,6 +61,9 @@ class WindowDriver {
   // Closes the window through its close box and waits for the process to end; the exit code.
   DWORD Close();
 
+  // The folder an open file dialog of the program shows.
+  std::wstring FileDialogFolder(HWND dialog) const;
+
   // The top-level dialog of the program with this title, or null.
   HWND FindDialog(const std::wstring& title) const;
 

@@ -276,6 +276,14 @@ TEST_F(WindowTest, EditsNumbersAndExecutesFilesChosenInTheFileDialog) {
   window.ClickWithDialog(kAddFiles, [&] {
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (dialog = window.FindDialog(dialogTitle)) != nullptr; }));
+    // The filter of the drawings, as the only choice.
+    const HWND filter = GetDlgItem(dialog, 0x0470);  // cmb1
+    ASSERT_NE(filter, nullptr);
+    wchar_t filterText[64] = {};
+    ASSERT_LT(SendMessageW(filter, CB_GETLBTEXTLEN, 0, 0), 64);
+    SendMessageW(filter, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filterText));
+    EXPECT_EQ(std::wstring(filterText), W("JWW ﾌｧｲﾙ(*.jww)"));
+    EXPECT_EQ(SendMessageW(filter, CB_GETCOUNT, 0, 0), 1);
     // The name box: a combo box in the Explorer-style dialog, an edit field in older ones.
     HWND name = GetDlgItem(dialog, 0x047C);  // cmb13
     if (name == nullptr) name = GetDlgItem(dialog, 0x0480);  // edt1
@@ -333,6 +341,9 @@ TEST_F(WindowTest, EditsNumbersAndExecutesFilesChosenInTheFileDialog) {
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (dialog = window.FindDialog(dialogTitle)) != nullptr; }));
     Sleep(300);
+    std::wstring folder = WidePath(dir.Folder());
+    folder.pop_back();  // the dialog names a folder without its last separator
+    EXPECT_EQ(window.FileDialogFolder(dialog), folder);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   });
   EXPECT_TRUE(window.messages.empty());
