@@ -332,7 +332,8 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
 
 INT_PTR CTav1View::OnCtlColorEdit(HDC dc, HWND control) {
   // Editable fields only: read-only ones ask with WM_CTLCOLORSTATIC and keep their colour.
-  SetBkMode(dc, TRANSPARENT);
+  // The text's background is the field's own colour: drawn opaque in that colour it looks as
+  // if drawn transparent, and leaves no trace of deleted characters when the text scrolls.
   const int id = GetDlgCtrlID(control);
   using namespace control_id;
   int gridRow = -1;
