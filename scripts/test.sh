@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tav1 and runs every test: the normal build (warnings as errors in CI), the tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target briefly.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target briefly, and
+# the Windows programs (cross-built with mingw-w64) under wine, compared with the Linux ones.
+# TAV1_SKIP_WINDOWS=1 leaves the Windows stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +33,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== Tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [[ "${TAV1_SKIP_WINDOWS:-}" != "1" ]]; then
+  echo "== Windows build (mingw-w64)"
+  windows_start=$SECONDS
+  TAV1_JOBS=$jobs scripts/build-windows.sh
+  echo "== Windows tests under wine"
+  ctest --test-dir build-windows --output-on-failure -j "$jobs"
+  echo "== jwwmemo.exe against jwwmemo"
+  scripts/compare-windows.sh build build-windows
+  echo "Windows stage: $((SECONDS - windows_start)) s"
+fi
