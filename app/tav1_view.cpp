@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 
 #include "app/form_font.h"
-#include "app/form_template.h"
+#include "form/form_template.h"
 #include "app/line_field.h"
 #include "app/row_number_field.h"
 #include "app/sjis_text.h"

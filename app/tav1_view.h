@@ -6,7 +6,7 @@
 // file list's selection, the scroll bar, the redraw and the progress window.
 //
 // Every control with an id has that id, in decimal, as its object name ("1000" is the file
-// list, "1004" the line-1 field of grid row 0; see form_template.h).
+// list, "1004" the line-1 field of grid row 0; see form/form_template.h).
 #pragma once
 
 #include <QWidget>

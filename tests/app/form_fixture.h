@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_template.h"
+#include "form/form_template.h"
 #include "app/main_frame.h"
 #include "app/row_number_field.h"
 #include "app/sjis_text.h"

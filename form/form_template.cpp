@@ -1,4 +1,4 @@
-#include "app/form_template.h"
+#include "form/form_template.h"
 
 namespace tav1 {
 namespace {

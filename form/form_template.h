@@ -1,6 +1,7 @@
-// The layout of the memo form as data: every control of the form's dialog template with its
-// id, kind, text, position and size in dialog units and its styles, in template (and tab)
-// order, and the ids by which the form and the tests find the controls.
+// The layout of the memo form as data, free of any window library: every control of the form's
+// dialog template with its id, kind, text, position and size in dialog units and its styles,
+// in template (and tab) order, and the ids by which the form and the tests find the controls.
+// The Qt window (app/) and the Win32 window (app-win32/) both build their form from it.
 #pragma once
 
 #include <string>
@@ -8,8 +9,9 @@
 
 namespace tav1 {
 
-// Control ids. Each control's widget carries its id as its object name, in decimal (the file
-// list is "1000", the add button "1002", ...); static texts have no id and no object name.
+// Control ids. In the Qt window each control's widget carries its id as its object name, in
+// decimal (the file list is "1000", the add button "1002", ...); in the Win32 window it is the
+// control's id. Static texts have no id.
 namespace control_id {
 inline constexpr int kFileList = 1000;
 inline constexpr int kAddFiles = 1002;

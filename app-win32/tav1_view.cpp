@@ -1,0 +1,445 @@
+#include "app-win32/tav1_view.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <memory>
+#include <utility>
+
+#include "app-win32/form_dialog.h"
+#include "app-win32/win_text.h"
+#include "app-win32/window_messages.h"
+#include "app-win32/z_list.h"
+#include "form/form_template.h"
+
+namespace tav1::win {
+namespace {
+
+// The form whose dialog is being created: the list view asks for its row height before the
+// dialog's WM_INITDIALOG hands the form over.
+thread_local CTav1View* t_creating = nullptr;
+
+bool IsIn(int id, int first) { return id >= first && id < first + kGridRowCount; }
+
+// Clears a flag when the scope ends, also on an exception.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~FlagScope() { m_flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+};
+
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(copied));
+  return text;
+}
+
+// The file dialog's name buffer: room for 260000 characters of chosen names.
+constexpr size_t kNameBufferSize = 260000;
+
+}  // namespace
+
+CTav1View::CTav1View(CTav1Doc& doc, HWND frame)
+    : m_doc(doc),
+      m_commands(doc, *this),
+      m_frame(frame),
+      m_evenRowColour(GetSysColor(COLOR_WINDOW)),
+      m_progress(frame) {
+  m_shadeBrush = CreateSolidBrush(kShadedFieldColour);
+}
+
+CTav1View::~CTav1View() {
+  if (m_form != nullptr) DestroyWindow(m_form);
+  DeleteObject(m_shadeBrush);
+}
+
+bool CTav1View::Create() {
+  const std::vector<DWORD> dialogTemplate = BuildFormDialogTemplate();
+  t_creating = this;
+  m_form = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                      reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                                      m_frame, DialogProc, reinterpret_cast<LPARAM>(this));
+  t_creating = nullptr;
+  if (m_form == nullptr) return false;
+
+  using namespace control_id;
+  m_fileList = GetDlgItem(m_form, kFileList);
+  m_scrollBar = GetDlgItem(m_form, kScrollBar);
+  for (int row = 0; row < kGridRowCount; ++row) {
+    m_line1Fields[row] = GetDlgItem(m_form, kLine1First + row);
+    m_line2Fields[row] = GetDlgItem(m_form, kLine2First + row);
+    m_markFields[row] = GetDlgItem(m_form, kMarksFirst + row);
+    m_rowNumberFields[row] = GetDlgItem(m_form, RowNumber(row));
+  }
+  m_folderField = GetDlgItem(m_form, kFolder);
+  m_startNumberField = GetDlgItem(m_form, kStartNumber);
+  SetUpFileList(m_fileList);
+  ShowWindow(m_form, SW_SHOW);
+  return true;
+}
+
+SIZE CTav1View::Size() const {
+  RECT form{0, 0, kFormWidth, kFormHeight};
+  MapDialogRect(m_form, &form);
+  return SIZE{form.right - form.left, form.bottom - form.top};
+}
+
+int CTav1View::GridRowPitch() const {
+  // Each list row is as high as the distance between two line fields, so that a file name
+  // stays beside its memo lines.
+  RECT pitch{0, 0, 0, kGridRowPitch};
+  MapDialogRect(m_form, &pitch);
+  return pitch.bottom;
+}
+
+void CTav1View::OnInitialUpdate() {
+  m_commands.topIndex = 0;
+  m_commands.startNumber = 1;
+  RefreshGrid();
+  SetScrollRange(m_scrollBar, SB_CTL, 0, 0, TRUE);
+}
+
+INT_PTR CALLBACK CTav1View::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  CTav1View* self = nullptr;
+  if (message == WM_INITDIALOG) {
+    self = reinterpret_cast<CTav1View*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    self->m_form = dialog;
+    return FALSE;  // the focus stays where the frame puts it
+  }
+  self = reinterpret_cast<CTav1View*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (self == nullptr) self = t_creating;
+  if (self == nullptr) return FALSE;
+  if (self->m_form == nullptr) self->m_form = dialog;
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+INT_PTR CTav1View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_VSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == m_scrollBar && m_scrollBar != nullptr) {
+        OnVScroll(LOWORD(wParam));
+      }
+      return TRUE;
+    case WM_CTLCOLOREDIT:
+      return OnCtlColorEdit(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_MEASUREITEM:
+      OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+      SetWindowLongPtrW(m_form, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_DRAWITEM:
+      OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      SetWindowLongPtrW(m_form, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_MOUSEWHEEL: {
+      // The wheel moves the grid one row a notch, as its scroll bar's arrows do.
+      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      for (int step = 0; step < (notches < 0 ? -notches : notches); ++step) {
+        OnVScroll(notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+      }
+      return TRUE;
+    }
+    case kMsgQueryBusy:
+      SetWindowLongPtrW(m_form, DWLP_MSGRESULT, m_commandRunning ? 1 : 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CTav1View::OnCommand(int id, int code) {
+  using namespace control_id;
+  if (code == EN_CHANGE) {
+    if (IsIn(id, kLine1First)) OnLineChanged(1, id - kLine1First);
+    if (IsIn(id, kLine2First)) OnLineChanged(2, id - kLine2First);
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kAddFiles:
+      RunCommand(&MemoCommands::OnAddFiles);
+      break;
+    case kDelete:
+      RunCommand(&MemoCommands::OnDelete);
+      break;
+    case kMoveDown:
+      RunCommand(&MemoCommands::OnMoveDown);
+      break;
+    case kClearAll:
+      RunCommand(&MemoCommands::OnClearAll);
+      break;
+    case kMoveUp:
+      RunCommand(&MemoCommands::OnMoveUp);
+      break;
+    case kExecute:
+      RunCommand(&MemoCommands::OnExecute);
+      break;
+    case kNumbering:
+      RunCommand(&MemoCommands::OnNumbering);
+      break;
+    case kQuit:
+      // Closing now would destroy the form inside its own click handler: close after it.
+      PostMessageW(m_frame, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CTav1View::RunCommand(void (MemoCommands::*command)()) {
+  // A command asked for while another one runs (a message sent in from outside while the
+  // first one waits in a message box or its progress window) is dropped.
+  if (m_commandRunning) return;
+  {
+    FlagScope running(m_commandRunning);
+    (m_commands.*command)();
+  }
+  m_progress.Finish();
+}
+
+void CTav1View::AddPaths(std::vector<std::string> nativePaths) {
+  if (m_commandRunning || nativePaths.empty()) return;
+  {
+    FlagScope running(m_commandRunning);
+    m_commands.AddPaths(std::move(nativePaths));
+  }
+  m_progress.Finish();
+}
+
+void CTav1View::SetFieldText(HWND field, const std::wstring& text) {
+  SetWindowTextW(field, text.c_str());
+  // Show the start of a text longer than the field.
+  SendMessageW(field, EM_SETSEL, 0, 0);
+  SendMessageW(field, EM_SCROLLCARET, 0, 0);
+}
+
+void CTav1View::RefreshGrid() {
+  const FlagScope refreshing(m_refreshing);
+  const std::vector<MemoEntry>& entries = m_doc.entries;
+  const int topIndex = m_commands.topIndex;
+
+  SendMessageW(m_fileList, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(m_fileList, LVM_DELETEALLITEMS, 0, 0);  // also drops the selection
+  for (int row = 0; row < kGridRowCount; ++row) {
+    const MemoEntry* shown = m_commands.RowAtGrid(row);
+    std::wstring name = shown != nullptr ? FromNative(shown->fileName) : std::wstring();
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = name.data();
+    SendMessageW(m_fileList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    SetFieldText(m_line1Fields[row], shown != nullptr ? FromSjis(shown->line1) : std::wstring());
+    SetFieldText(m_line2Fields[row], shown != nullptr ? FromSjis(shown->line2) : std::wstring());
+    SetFieldText(m_markFields[row],
+                 shown != nullptr ? FromSjis(shown->mark1 + shown->mark2) : std::wstring());
+    SetFieldText(m_rowNumberFields[row], std::to_wstring(topIndex + row + 1));
+    // The shading follows the table rows: redraw the fields in their new colours.
+    for (HWND field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
+      InvalidateRect(field, nullptr, TRUE);
+    }
+  }
+  SendMessageW(m_fileList, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(m_fileList, nullptr, TRUE);
+
+  if (!entries.empty()) m_commands.selectedFolder = entries.front().folder;
+  SetFieldText(m_folderField,
+               entries.empty() ? std::wstring() : FromNative(m_commands.selectedFolder));
+
+  // The range only: the bar keeps its position within it, and topIndex stays.
+  SetScrollRange(m_scrollBar, SB_CTL, 0, m_commands.ScrollMaximum(), TRUE);
+  for (int row = 0; row < kGridRowCount; ++row) {
+    SendMessageW(m_line1Fields[row], EM_SETMODIFY, FALSE, 0);
+    SendMessageW(m_line2Fields[row], EM_SETMODIFY, FALSE, 0);
+  }
+  SetFieldText(m_startNumberField, std::to_wstring(m_commands.startNumber));
+}
+
+void CTav1View::OnVScroll(int code) {
+  int minimum = 0;
+  int maximum = 0;
+  GetScrollRange(m_scrollBar, SB_CTL, &minimum, &maximum);
+  int position = GetScrollPos(m_scrollBar, SB_CTL);
+  switch (code) {
+    case SB_LINEUP:
+    case SB_PAGEUP:  // a page step moves one row, like a line step
+      position = position - 1 < minimum ? minimum : position - 1;
+      break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+      position = position + 1 > maximum ? maximum : position + 1;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_TRACKPOS;
+      GetScrollInfo(m_scrollBar, SB_CTL, &info);
+      position = info.nTrackPos;
+      break;
+    }
+    default:
+      return;
+  }
+  SetScrollPos(m_scrollBar, SB_CTL, position, TRUE);
+  m_commands.ScrollTo(position);
+}
+
+void CTav1View::OnLineChanged(int line, int gridRow) {
+  if (m_refreshing) return;  // text the program puts into a field marks nothing
+  const HWND field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
+  if (SendMessageW(field, EM_GETMODIFY, 0, 0) == 0) return;
+  if (m_commands.RowAtGrid(gridRow) == nullptr) return;  // an empty grid row keeps the text
+  const std::wstring typed = WindowText(field);
+  std::optional<std::string> sjis = ToSjis(typed);
+  if (!sjis) {
+    // A character Shift_JIS cannot hold is not taken: the field goes back to the row's line.
+    MessageBeep(MB_OK);
+    const MemoEntry* row = m_commands.RowAtGrid(gridRow);
+    const FlagScope refreshing(m_refreshing);
+    const DWORD caret = static_cast<DWORD>(SendMessageW(field, EM_GETSEL, 0, 0));
+    SetWindowTextW(field, FromSjis(line == 1 ? row->line1 : row->line2).c_str());
+    const int keep = static_cast<int>(LOWORD(caret)) - 1;
+    SendMessageW(field, EM_SETSEL, keep < 0 ? 0 : keep, keep < 0 ? 0 : keep);
+    // The user's earlier typing still counts as typed.
+    SendMessageW(field, EM_SETMODIFY, TRUE, 0);
+    return;
+  }
+  if (const std::wstring mapped = MapInputText(typed); mapped != typed) {
+    // Show the code page's form of what input methods give in another one.
+    const FlagScope refreshing(m_refreshing);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SetWindowTextW(field, mapped.c_str());
+    SendMessageW(field, EM_SETSEL, start, end);
+    SendMessageW(field, EM_SETMODIFY, TRUE, 0);
+  }
+  if (!m_commands.SetLineFromUser(gridRow, line, std::move(*sjis))) return;
+  const MemoEntry* row = m_commands.RowAtGrid(gridRow);
+  const FlagScope refreshing(m_refreshing);
+  SetFieldText(m_markFields[gridRow], FromSjis(row->mark1 + row->mark2));
+}
+
+INT_PTR CTav1View::OnCtlColorEdit(HDC dc, HWND control) {
+  // Editable fields only: read-only ones ask with WM_CTLCOLORSTATIC and keep their colour.
+  // The text's background is the field's own colour: drawn opaque in that colour it looks as
+  // if drawn transparent, and leaves no trace of deleted characters when the text scrolls.
+  const int id = GetDlgCtrlID(control);
+  using namespace control_id;
+  int gridRow = -1;
+  if (IsIn(id, kLine1First)) gridRow = id - kLine1First;
+  if (IsIn(id, kLine2First)) gridRow = id - kLine2First;
+  if (IsIn(id, kMarksFirst)) gridRow = id - kMarksFirst;
+  if (gridRow >= 0 && ((m_commands.topIndex + gridRow) % 2) != 0) {
+    SetBkColor(dc, kShadedFieldColour);
+    return reinterpret_cast<INT_PTR>(m_shadeBrush);
+  }
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+void CTav1View::OnMeasureItem(MEASUREITEMSTRUCT& measure) {
+  if (measure.CtlID != static_cast<UINT>(control_id::kFileList)) return;
+  measure.itemHeight = static_cast<UINT>(GridRowPitch());
+}
+
+void CTav1View::OnDrawItem(const DRAWITEMSTRUCT& draw) {
+  if (draw.CtlID != static_cast<UINT>(control_id::kFileList) || draw.CtlType != ODT_LISTVIEW) {
+    return;
+  }
+  DrawFileListItem(draw.hwndItem, draw, m_commands.topIndex, m_evenRowColour);
+}
+
+// WindowServices
+
+void CTav1View::ShowMessage(const std::string& text) {
+  // The message comes first: no progress window covers it or takes its keys.
+  m_progress.BeginMessage();
+  MessageBoxW(m_frame, FromSjis(text).c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
+  m_progress.EndMessage();
+}
+
+std::vector<std::string> CTav1View::ChooseFiles(const std::string& initialFolder) {
+  std::vector<std::string> paths;
+  auto names = std::make_unique<wchar_t[]>(kNameBufferSize);
+  names[0] = L'\0';
+  // "JWW ﾌｧｲﾙ(*.jww)" with its pattern; the list ends with an empty pair.
+  std::wstring filter = FromSjis("\x4A\x57\x57\x20\xCC\xA7\xB2\xD9\x28\x2A\x2E\x6A\x77\x77\x29");
+  filter += L'\0';
+  filter += L"*.jww";
+  filter += L'\0';
+  filter += L'\0';
+  const std::wstring title = FromSjis(
+      "\xCC\xA7\xB2\xD9\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2");
+  const std::wstring folder = FromNative(initialFolder);
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = m_frame;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = names.get();
+  dialog.nMaxFile = static_cast<DWORD>(kNameBufferSize);
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&dialog)) return paths;
+
+  // One file: its whole path. Several: the folder, then each name, each ending in a zero.
+  const wchar_t* first = names.get();
+  const std::wstring head(first);
+  const wchar_t* next = first + head.size() + 1;
+  if (*next == L'\0') {
+    paths.push_back(ToNative(head));
+    return paths;
+  }
+  std::wstring base = head;
+  if (!base.empty() && base.back() != L'\\') base += L'\\';
+  while (*next != L'\0') {
+    const std::wstring name(next);
+    paths.push_back(ToNative(base + name));
+    next += name.size() + 1;
+  }
+  return paths;
+}
+
+int CTav1View::SelectedGridRow() const {
+  return static_cast<int>(
+      SendMessageW(m_fileList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void CTav1View::SelectGridRow(int row) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(m_fileList, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&state));
+}
+
+std::string CTav1View::StartNumberText() const {
+  // The running-number command reads the digits; a character the code page lacks cannot be
+  // one of them.
+  return ToSjis(WindowText(m_startNumberField)).value_or("?");
+}
+
+void CTav1View::SetScrollPosition(int position) {
+  SetScrollPos(m_scrollBar, SB_CTL, position, TRUE);
+}
+
+void CTav1View::Refresh() { RefreshGrid(); }
+
+bool CTav1View::ReportProgress(size_t done, size_t total, const std::string& path) {
+  return m_progress.Report(done, total, FromNative(path));
+}
+
+}  // namespace tav1::win

@@ -1,0 +1,91 @@
+// CTav1View: the memo form on the Win32 API. A child dialog built from the shared form
+// template (in the form's font, so the dialog manager places every control in its dialog
+// units), showing ten grid rows of the file table: row numbers, the owner-drawn file list
+// (z_list.h), the memo lines and the marks; it shades odd table rows, scrolls, turns the user's
+// edits of a line field into changes of the table and forwards every button to the table
+// commands. It is the commands' WindowServices: message boxes, the file dialog, the file
+// list's selection, the scroll bar, the redraw and the progress window.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app-win32/progress_window.h"
+#include "memo/memo_commands.h"
+#include "memo/tav1_doc.h"
+#include "memo/window_services.h"
+
+namespace tav1::win {
+
+class CTav1View : public WindowServices {
+ public:
+  static constexpr COLORREF kShadedFieldColour = RGB(0xF0, 0xF0, 0xF0);
+
+  CTav1View(CTav1Doc& doc, HWND frame);
+  ~CTav1View() override;
+  CTav1View(const CTav1View&) = delete;
+  CTav1View& operator=(const CTav1View&) = delete;
+
+  // Creates the form's dialog as the frame's child; false when it cannot be created.
+  bool Create();
+  // Puts the template's first values in place and draws the empty grid.
+  void OnInitialUpdate();
+
+  HWND Window() const { return m_form; }
+  // The form's size in pixels.
+  SIZE Size() const;
+
+  // Adds dropped files (or files named on the command line) as the add command would.
+  void AddPaths(std::vector<std::string> nativePaths);
+  // True while a command runs.
+  bool CommandRunning() const { return m_commandRunning; }
+
+  void RefreshGrid();
+
+  // WindowServices
+  void ShowMessage(const std::string& text) override;
+  std::vector<std::string> ChooseFiles(const std::string& initialFolder) override;
+  int SelectedGridRow() const override;
+  void SelectGridRow(int row) override;
+  std::string StartNumberText() const override;
+  void SetScrollPosition(int position) override;
+  void Refresh() override;
+  bool ReportProgress(size_t done, size_t total, const std::string& path) override;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void RunCommand(void (MemoCommands::*command)());
+  void OnCommand(int id, int code);
+  void OnVScroll(int code);
+  void OnLineChanged(int line, int gridRow);
+  INT_PTR OnCtlColorEdit(HDC dc, HWND control);
+  void OnMeasureItem(MEASUREITEMSTRUCT& measure);
+  void OnDrawItem(const DRAWITEMSTRUCT& draw);
+  void SetFieldText(HWND field, const std::wstring& text);
+  int GridRowPitch() const;
+
+  CTav1Doc& m_doc;
+  MemoCommands m_commands;
+  HWND m_frame;
+  HWND m_form = nullptr;
+  HWND m_fileList = nullptr;
+  HWND m_scrollBar = nullptr;
+  std::array<HWND, 10> m_line1Fields{};
+  std::array<HWND, 10> m_line2Fields{};
+  std::array<HWND, 10> m_markFields{};
+  std::array<HWND, 10> m_rowNumberFields{};
+  HWND m_folderField = nullptr;
+  HWND m_startNumberField = nullptr;
+  HBRUSH m_shadeBrush = nullptr;  // one brush for every shaded field
+  COLORREF m_evenRowColour;       // the window colour when the form was made
+  ProgressWindow m_progress;
+  bool m_commandRunning = false;
+  bool m_refreshing = false;
+};
+
+}  // namespace tav1::win

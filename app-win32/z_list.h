@@ -1,0 +1,24 @@
+// The file list's rows (the file-name column of the grid): the list-view control 1000 of the
+// form, a report list with owner-drawn rows of fixed height. Each row is filled with the
+// window colour or, for odd table rows, 0xF0F0F0 like the shaded fields; a selected row shows
+// a highlight band over its text and 6 pixels more, not over the whole row.
+#pragma once
+
+#include <windows.h>
+
+namespace tav1::win {
+
+inline constexpr COLORREF kOddRowColour = RGB(0xF0, 0xF0, 0xF0);
+// The band of a highlighted row ends this many pixels after the text.
+inline constexpr int kHighlightExtra = 6;
+// The list's one column, "カラム1", in pixels.
+inline constexpr int kColumnWidth = 215;
+
+// Sets up the list after the dialog created it: its one column and the extended styles.
+void SetUpFileList(HWND list);
+// Draws one row; grid row `item` shows table row topIndex + item. `evenRowColour` is the
+// window colour read when the form was made.
+void DrawFileListItem(HWND list, const DRAWITEMSTRUCT& draw, int topIndex,
+                      COLORREF evenRowColour);
+
+}  // namespace tav1::win
