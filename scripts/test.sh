@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tav1 and runs every test: the normal build (warnings as errors in CI), the tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target briefly.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target briefly, and
+# the packages (the .deb and, when the Windows build exists, the Windows installer under wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +32,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== Tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Packages"
+scripts/package.sh build build-windows
