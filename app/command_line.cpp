@@ -2,18 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace tav1 {
 
-std::vector<std::string> DrawingsFromArguments(const QStringList& arguments,
-                                               const QString& currentFolder) {
+std::vector<std::string> FilesFromArguments(const QStringList& arguments,
+                                            const QString& currentFolder) {
   std::vector<std::string> paths;
   const QDir folder(currentFolder);
   for (const QString& argument : arguments) {
-    if (argument.isEmpty()) continue;
-    const QFileInfo file(argument);
-    if (file.suffix().compare(QStringLiteral("jww"), Qt::CaseInsensitive) != 0) continue;
+    if (argument.isEmpty()) continue;  // names no file; a shell's "" for an unset variable
     // The table keeps each drawing's folder, and the folder rule compares folders: "a.jww"
     // and "./a.jww" given in the same folder must name the same one.
     const QString absolute = QDir::cleanPath(folder.absoluteFilePath(argument));

@@ -11,11 +11,11 @@
 
 namespace tav1 {
 
-// The drawings among `arguments` (the program's arguments without the program name, after Qt
-// took its own options), as native paths: each .jww file (any case of the extension), made
-// absolute against `currentFolder`, in the order given. Other arguments are passed over, as
-// a drop of other files is, since the file chooser only ever offers .jww files.
-std::vector<std::string> DrawingsFromArguments(const QStringList& arguments,
-                                               const QString& currentFolder);
+// The files named by `arguments` (the program's arguments without the program name, after Qt
+// took its own options) as native paths, made absolute against `currentFolder`, in the order
+// given. Every one is handed to the add command, whatever its name: a file that is no drawing
+// is refused there with the add command's message, as the user named it on purpose.
+std::vector<std::string> FilesFromArguments(const QStringList& arguments,
+                                            const QString& currentFolder);
 
 }  // namespace tav1

@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
   if (!tav1App.InitInstance()) return 1;
   // QApplication has taken its own options out of the arguments by now.
   std::vector<std::string> paths =
-      tav1::DrawingsFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+      tav1::FilesFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
   if (paths.empty()) paths = ScreenshotFiles();
   if (!paths.empty()) {
     // After the window is shown, so that a refusal's message box has it as its owner.

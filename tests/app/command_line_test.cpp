@@ -1,5 +1,5 @@
-// "tav1 FILE...": which arguments name drawings, and that they reach the table through the
-// add command's folder rule, refusals and messages.
+// "tav1 FILE...": the named files, made absolute, reach the table through the add command's
+// folder rule, refusals and messages.
 #include <QDir>
 
 #include "app/command_line.h"
@@ -9,7 +9,7 @@
 namespace tav1::test {
 namespace {
 
-TEST(CommandLineTest, TakesJwwFilesOfAnyCaseMadeAbsoluteInTheGivenOrder) {
+TEST(CommandLineTest, NamesEveryFileMadeAbsoluteInTheGivenOrder) {
   struct Case {
     const char* name;
     QStringList arguments;
@@ -26,25 +26,24 @@ TEST(CommandLineTest, TakesJwwFilesOfAnyCaseMadeAbsoluteInTheGivenOrder) {
       {"japanese_names_in_the_locales_encoding",
        {QString::fromUtf8("図面/図1.jww")},
        {"/work/plans/図面/図1.jww"}},
-      {"other_files_and_options_passed_over",
-       {QStringLiteral("notes.txt"), QStringLiteral("--verbose"), QString(),
-        QStringLiteral("a.jww.bak"), QStringLiteral("jww"), QStringLiteral("z.jww")},
-       {"/work/plans/z.jww"}},
+      {"other_names_kept_for_the_add_command_to_refuse_empty_ones_dropped",
+       {QStringLiteral("notes.txt"), QString(), QStringLiteral("--verbose")},
+       {"/work/plans/notes.txt", "/work/plans/--verbose"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DrawingsFromArguments(c.arguments, QStringLiteral("/work/plans")), c.paths);
+    EXPECT_EQ(FilesFromArguments(c.arguments, QStringLiteral("/work/plans")), c.paths);
   }
 }
 
-TEST_F(FormTest, DrawingsNamedOnTheCommandLineAreAddedAsChosenFilesAre) {
+TEST_F(FormTest, FilesNamedOnTheCommandLineAreAddedAsChosenFilesAre) {
   MakeDrawing("b.jww", "B1\r\nB2");
   MakeDrawing("a.jww", "A1");
   TempDir::WriteBytes(dir.PathOf("broken.jww"), "JwwData.");
   TempDir::WriteBytes(dir.PathOf("notes.txt"), "text");
   const QString folder = QString::fromStdString(dir.Folder());
 
-  View().AddDroppedPaths(DrawingsFromArguments(
+  View().AddDroppedPaths(FilesFromArguments(
       {QStringLiteral("b.jww"), QStringLiteral("notes.txt"), QStringLiteral("broken.jww"),
        QStringLiteral("./a.jww")},
       folder));
@@ -53,13 +52,15 @@ TEST_F(FormTest, DrawingsNamedOnTheCommandLineAreAddedAsChosenFilesAre) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.jww", "b.jww"})) << "natural name order";
   EXPECT_EQ(Folder()->text().toStdString(), dir.Folder());
   EXPECT_EQ(Line1(1)->text(), QStringLiteral("B1"));
-  EXPECT_EQ(messages, std::vector<std::string>{"broken.jww" + std::string(kMsgSuffixNotReadable)});
+  // Refused in the add command's order (natural name order), each with its message.
+  EXPECT_EQ(messages, (std::vector<std::string>{"broken.jww" + std::string(kMsgSuffixNotReadable),
+                                                "notes.txt" + std::string(kMsgSuffixNotReadable)}));
 
   // A second start's files from another folder meet the folder rule of the table.
   messages.clear();
   QDir(folder).mkdir(QStringLiteral("other"));
   MakeDrawing("other/c.jww", "C");
-  View().AddDroppedPaths(DrawingsFromArguments({QStringLiteral("other/c.jww")}, folder));
+  View().AddDroppedPaths(FilesFromArguments({QStringLiteral("other/c.jww")}, folder));
   EXPECT_EQ(messages, std::vector<std::string>{std::string(kMsgOtherFolder)});
   EXPECT_EQ(Entries().size(), 2u);
 }
