@@ -13,6 +13,7 @@
 #include "cli/repeated_files.h"
 #include "cli/sjis_text.h"
 #include "cli/table_execute.h"
+#include "format/native_path.h"
 #include "cli/usage_error.h"
 #include "memo/memo_table.h"
 
@@ -23,7 +24,7 @@ std::optional<std::string> ReadTableBytes(const std::string& table) {
   if (table == "-") {
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  std::ifstream file(table, std::ios::binary);
+  std::ifstream file(jww::NativePath(table), std::ios::binary);
   if (!file) return std::nullopt;
   std::ostringstream bytes;
   bytes << file.rdbuf();

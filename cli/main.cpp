@@ -2,8 +2,20 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <iostream>
 #include <optional>
 #include <string_view>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "format/unicode_text.h"
+#endif
 
 #include "cli/commands.h"
 #include "cli/file_arguments.h"
@@ -61,6 +73,14 @@ std::optional<std::vector<std::string>> ChosenFiles(const std::string& command,
   return std::move(expanded.paths);
 }
 
+#ifdef _WIN32
+UINT g_savedConsoleOutputCodePage = 0;
+
+void RestoreConsoleOutputCodePage() {
+  if (g_savedConsoleOutputCodePage != 0) ::SetConsoleOutputCP(g_savedConsoleOutputCodePage);
+}
+#endif
+
 bool AskedForJson(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--json") return true;
@@ -70,7 +90,7 @@ bool AskedForJson(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CLI::App app{"Shows, checks and sets the memo of JWW drawings.", "jwwmemo"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "jwwmemo " TAV1_VERSION);
@@ -207,3 +227,38 @@ int main(int argc, char** argv) {
   set.backup = !noBackup;
   return jwwmemo::RunSet(set);
 }
+
+#ifdef _WIN32
+// Arguments through the wide command line, so that any file name and any --line1 text arrive
+// whatever the system's code page; passed on as UTF-8, the program's text everywhere. Output
+// is UTF-8 bytes exactly as on Linux: the console shows them as UTF-8 while the program runs
+// (its code page is put back at the end), and no CR is added before LF.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    const std::wstring_view argument(argv[i]);
+    arguments.push_back(jww::Utf8FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(argument.data()), argument.size())));
+  }
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+
+  g_savedConsoleOutputCodePage = ::GetConsoleOutputCP();
+  if (g_savedConsoleOutputCodePage != 0) {
+    ::SetConsoleOutputCP(CP_UTF8);
+    std::atexit(RestoreConsoleOutputCodePage);
+  }
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+
+  const int exit = Main(argc, pointers.data());
+  std::cout.flush();
+  std::cerr.flush();
+  return exit;
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

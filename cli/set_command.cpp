@@ -21,6 +21,7 @@
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
 #include "format/file_services.h"
+#include "format/native_path.h"
 #include "memo/char_mapping.h"
 #include "memo/execute.h"
 #include "memo/memo_entry.h"
@@ -116,7 +117,7 @@ bool ProcessChangedRow(tav1::CTav1Doc& doc, StderrMessageSink& messages, size_t 
   std::error_code timeError;
   std::filesystem::file_time_type modified{};
   if (options.keepMtime && !dryRun) {
-    modified = std::filesystem::last_write_time(row.path, timeError);
+    modified = std::filesystem::last_write_time(jww::NativePath(row.path), timeError);
   }
   const std::optional<std::string> backupFolder =
       options.backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder))
@@ -132,7 +133,7 @@ bool ProcessChangedRow(tav1::CTav1Doc& doc, StderrMessageSink& messages, size_t 
       result.written = !dryRun;
       if (!dryRun) result.backup = done.backupPath;
       if (result.written && options.keepMtime && !timeError) {
-        std::filesystem::last_write_time(row.path, modified, timeError);
+        std::filesystem::last_write_time(jww::NativePath(row.path), modified, timeError);
       }
       return true;
     case tav1::ExecuteOutcome::backupFailed:
@@ -224,8 +225,14 @@ std::string SignalName(int signalNumber) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+#ifdef SIGHUP
     case SIGHUP:
       return "SIGHUP";
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK:
+      return "SIGBREAK";
+#endif
     default:
       return "signal " + std::to_string(signalNumber);
   }

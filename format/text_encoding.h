@@ -1,8 +1,9 @@
-// The two conversions into the system's multibyte code page (Shift_JIS, code page 932) that
-// the format and the memo logic need. A platform service: iconv's "CP932" on this platform.
-// The window and the command line convert their own text with Qt.
+// The conversions between the system's multibyte code page (Shift_JIS, code page 932) and
+// Unicode. A platform service: iconv's "CP932" on POSIX, the Windows API's code page 932 on
+// Windows, which follows iconv where the two differ, so both give the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,20 @@ std::optional<std::string> ExactMultiByteFromUtf16(std::u16string_view text);
 // Native path text (UTF-8 here) to Shift_JIS, for messages that name a file; characters that
 // Shift_JIS cannot hold become '?'.
 std::string MultiByteFromNative(std::string_view nativeText);
+
+// The byte length of the Shift_JIS character at the start of `bytes` (not empty): 1 or 2, or 0
+// when a lead byte has no trail byte after it.
+inline size_t SjisCharacterLength(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+  if (!isLead) return 1;
+  if (bytes.size() < 2) return 0;
+  const auto trail = static_cast<unsigned char>(bytes[1]);
+  return trail >= 0x40 && trail <= 0xFC && trail != 0x7F ? 2 : 0;
+}
+
+// Shift_JIS to UTF-16. Bytes that do not form a character of code page 932 become U+FFFD: a
+// lead byte without a trail byte after it counts alone, an undefined pair counts as one.
+std::u16string Utf16FromMultiByte(std::string_view sjis);
 
 }  // namespace jww

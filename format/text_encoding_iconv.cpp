@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/text_encoding.h"
+#include "format/unicode_text.h"
 
 namespace jww {
 namespace {
@@ -27,33 +28,8 @@ bool IsAscii(std::string_view bytes) {
 // replaced by a single '?'.
 using RefusedLength = size_t (*)(const char* input, size_t available);
 
-// A well-formed UTF-8 sequence counts as one character; of a malformed one, the longest start
-// that could still have become a character counts as one, so a cut-off sequence gives one '?'.
-size_t RefusedUtf8Length(const char* input, size_t available) {
-  const auto* p = reinterpret_cast<const unsigned char*>(input);
-  size_t length;
-  unsigned lowestSecond = 0x80;
-  unsigned highestSecond = 0xBF;
-  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
-    length = 2;
-  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
-    length = 3;
-    if (p[0] == 0xE0) lowestSecond = 0xA0;   // no overlong forms
-    if (p[0] == 0xED) highestSecond = 0x9F;  // no surrogates
-  } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
-    length = 4;
-    if (p[0] == 0xF0) lowestSecond = 0x90;
-    if (p[0] == 0xF4) highestSecond = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 1;
-  }
-  const size_t present = length < available ? length : available;
-  for (size_t i = 1; i < present; ++i) {
-    const unsigned lowest = i == 1 ? lowestSecond : 0x80;
-    const unsigned highest = i == 1 ? highestSecond : 0xBF;
-    if (p[i] < lowest || p[i] > highest) return i;
-  }
-  return present;
+size_t RefusedUtf8Bytes(const char* input, size_t available) {
+  return RefusedUtf8Length(std::string_view(input, available), 0);
 }
 
 class Converter {
@@ -150,7 +126,36 @@ std::string MultiByteFromNative(std::string_view nativeText) {
     for (const char c : nativeText) fallback += static_cast<unsigned char>(c) < 0x80 ? c : '?';
     return fallback;
   }
-  return converter.Convert(nativeText, RefusedUtf8Length);
+  return converter.Convert(nativeText, RefusedUtf8Bytes);
+}
+
+std::u16string Utf16FromMultiByte(std::string_view sjis) {
+  std::u16string text;
+  text.reserve(sjis.size());
+  thread_local Converter fromCodePage(kUtf16Code, kCodePage);
+  const auto appendConverted = [&](std::string_view bytes) {
+    if (IsAscii(bytes)) {
+      text.append(bytes.begin(), bytes.end());
+      return true;
+    }
+    if (!fromCodePage.IsOpen()) return false;
+    const std::optional<std::string> units = fromCodePage.ConvertExactly(bytes);
+    if (!units) return false;
+    for (size_t i = 0; i + 1 < units->size(); i += 2) {
+      text += static_cast<char16_t>(static_cast<unsigned char>((*units)[i]) |
+                                    static_cast<unsigned char>((*units)[i + 1]) << 8);
+    }
+    return true;
+  };
+  if (appendConverted(sjis)) return text;
+  // Something is not a character: one character at a time, each bad one marked.
+  text.clear();
+  for (size_t at = 0; at < sjis.size();) {
+    const size_t length = SjisCharacterLength(sjis.substr(at));
+    if (length == 0 || !appendConverted(sjis.substr(at, length))) text += u'\uFFFD';
+    at += length == 0 ? 1 : length;
+  }
+  return text;
 }
 
 }  // namespace jww

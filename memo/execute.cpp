@@ -197,7 +197,7 @@ bool HasChangedLine(const MemoEntry& row) {
 std::string BackupFolderFor(const std::string& folder) { return folder + "Bak"; }
 
 std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row) {
-  return backupFolder + kPathSeparator + row.fileName;
+  return backupFolder + SeparatorEnding(row.folder) + row.fileName;
 }
 
 RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder) {

@@ -53,7 +53,26 @@ void SplitPathAt(MemoEntry& row, char separator) {
   row.fileName = row.path.substr(folderLength);
 }
 
-void SplitPath(MemoEntry& row) { SplitPathAt(row, kPathSeparator); }
+void SplitPath(MemoEntry& row) {
+#ifdef _WIN32
+  // Paths reach the program as UTF-16 and are kept as UTF-8, where no byte of a multibyte
+  // character is a separator: both separators the Windows API accepts are found by a plain
+  // search, never through a code page.
+  const std::string::size_type last = row.path.find_last_of("\\/");
+  const std::string::size_type folderLength = last == std::string::npos ? 0 : last + 1;
+  row.folder = row.path.substr(0, folderLength);
+  row.fileName = row.path.substr(folderLength);
+#else
+  SplitPathAt(row, kPathSeparator);
+#endif
+}
+
+char SeparatorEnding(const std::string& folder) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == kPathSeparator)) {
+    return folder.back();
+  }
+  return kPathSeparator;
+}
 
 TableFileNames::TableFileNames(const std::vector<MemoEntry>& entries) {
   for (const MemoEntry& entry : entries) m_names.insert(entry.fileName);

@@ -26,7 +26,12 @@ std::string::size_type FindLastSeparator(std::string_view path, char separator);
 // Sets the row's folder (up to and including the last separator; empty when there is none)
 // and fileName (the rest) from its path.
 void SplitPathAt(MemoEntry& row, char separator);
-void SplitPath(MemoEntry& row);  // with this platform's separator
+// With this platform's separator; on Windows the slash separates too.
+void SplitPath(MemoEntry& row);
+
+// The separator a folder path ends with (the slash or this platform's own), else this
+// platform's: paths made inside a folder keep the separator the user gave it.
+char SeparatorEnding(const std::string& folder);
 
 // The file names of the table's rows, for the duplicate rule while files are added: a name
 // is looked up once instead of being compared with every row, so adding thousands of files

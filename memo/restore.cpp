@@ -7,6 +7,7 @@
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
 #include "format/memory_file.h"
+#include "format/native_path.h"
 #include "memo/execute.h"
 #include "memo/memo_entry.h"
 #include "memo/path_split.h"
@@ -37,7 +38,7 @@ constexpr char kSwapSuffix[] = ".restoring";
 // Removes the exchange's third file; one that stays behind holds a copy and harms nothing.
 void RemoveFile(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  std::filesystem::remove(jww::NativePath(path), ignored);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ std::string BackupPathFor(const std::string& path) {
   MemoEntry row;
   row.path = path;
   SplitPath(row);
-  return BackupFolderFor(row.folder) + kPathSeparator + row.fileName;
+  return BackupFolderFor(row.folder) + SeparatorEnding(row.folder) + row.fileName;
 }
 
 RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& path, bool dryRun) {

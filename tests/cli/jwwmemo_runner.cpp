@@ -1,3 +1,127 @@
+#ifdef _WIN32
+#include "tests/cli/jwwmemo_runner.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "format/native_path.h"
+#include "format/unicode_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace tav1::test {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const std::optional<std::u16string> units = jww::Utf16FromUtf8(utf8);
+  if (!units) return std::wstring(utf8.begin(), utf8.end());
+  return std::wstring(units->begin(), units->end());
+}
+
+// One argument quoted as the C runtime's command-line parser reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring quoted = L"\"";
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < argument.size() && argument[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == argument.size()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (argument[i] == L'"') {
+      quoted.append(backslashes * 2 + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    quoted += argument[i];
+  }
+  return quoted + L"\"";
+}
+
+HANDLE OpenInherited(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+RunResult Run(const std::vector<std::string>& arguments, const std::optional<std::string>& input,
+              const std::string& workingFolder, int timeoutSeconds) {
+  // Output goes to files rather than pipes: nothing can fill up and block the child.
+  TempDir outputFolder;
+  const std::string outPath = outputFolder.PathOf("stdout");
+  const std::string errPath = outputFolder.PathOf("stderr");
+  const std::string inPath = outputFolder.PathOf("stdin");
+  TempDir::WriteBytes(inPath, input.value_or(""));
+
+  const std::string program = JWWMEMO_PATH;
+  std::wstring commandLine = Quoted(Wide(program));
+  for (const std::string& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
+
+  RunResult result;
+  const HANDLE in = OpenInherited(inPath, false);
+  const HANDLE out = OpenInherited(outPath, true);
+  const HANDLE err = OpenInherited(errPath, true);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const std::wstring folder = Wide(workingFolder);
+  const BOOL started = ::CreateProcessW(
+      Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+      nullptr, workingFolder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  ::CloseHandle(in);
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << program << ": error " << ::GetLastError();
+    return result;
+  }
+  if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) !=
+      WAIT_OBJECT_0) {
+    ::TerminateProcess(process.hProcess, 255);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ADD_FAILURE() << "jwwmemo did not finish within " << timeoutSeconds << " s";
+  } else {
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  result.out = TempDir::ReadBytes(outPath);
+  result.err = TempDir::ReadBytes(errPath);
+  return result;
+}
+
+}  // namespace
+
+RunResult RunJwwmemo(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+  return Run(arguments, std::nullopt, workingFolder, 120);
+}
+
+RunResult RunJwwmemoWithInput(const std::vector<std::string>& arguments,
+                              const std::optional<std::string>& input,
+                              const std::string& workingFolder) {
+  return Run(arguments, input, workingFolder, 120);
+}
+
+// No address-space limit on Windows: the test that runs the program short of memory is a
+// POSIX one.
+RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const RunLimits& limits) {
+  return Run(arguments, std::nullopt, "", limits.timeoutSeconds);
+}
+
+}  // namespace tav1::test
+#else
 #include "tests/cli/jwwmemo_runner.h"
 
 #include <fcntl.h>
@@ -126,3 +250,4 @@ RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const 
 }
 
 }  // namespace tav1::test
+#endif

@@ -3,41 +3,60 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <random>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "format/native_path.h"
+
 namespace tav1::test {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && m_folder.empty(); ++attempt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tav1-" + std::to_string(random()));
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) m_folder = jww::Utf8Path(folder) + "/";
+  }
+  if (m_folder.empty()) ADD_FAILURE() << "cannot create a temporary folder";
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "tav1-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot create a temporary folder from " << pattern;
   }
   m_folder = pattern + "/";
+#endif
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
   // Restore write access first so that tests that made a file or folder read-only leave
   // nothing behind.
-  for (auto it = std::filesystem::recursive_directory_iterator(m_folder, ignored);
+  const std::filesystem::path folder = jww::NativePath(m_folder);
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }
-  std::filesystem::remove_all(m_folder, ignored);
+  std::filesystem::remove_all(folder, ignored);
 }
 
 void TempDir::WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(jww::NativePath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
 std::string TempDir::ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(jww::NativePath(path), std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "cannot read " << path;
     return {};

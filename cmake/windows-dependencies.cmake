@@ -1,0 +1,30 @@
+# What the Windows build takes from Debian without the Linux system's libraries: GoogleTest
+# built from its sources (/usr/src/googletest), and the header-only CLI11 and nlohmann-json
+# through include folders of their own (never /usr/include itself, whose C library headers
+# would shadow the Windows ones). Google Benchmark and Qt are not used on Windows.
+set(TAV1_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+
+if(NOT TARGET GTest::gtest)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TAV1_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+# Header-only libraries: a staged include folder holding only their own folders.
+set(TAV1_STAGED_INCLUDE ${CMAKE_BINARY_DIR}/staged-include)
+file(MAKE_DIRECTORY ${TAV1_STAGED_INCLUDE})
+function(tav1_stage_headers target folder)
+  if(NOT EXISTS /usr/include/${folder})
+    message(FATAL_ERROR "/usr/include/${folder} is missing: run scripts/build-windows.sh, "
+                        "which installs the packages the Windows build needs")
+  endif()
+  file(CREATE_LINK /usr/include/${folder} ${TAV1_STAGED_INCLUDE}/${folder} SYMBOLIC)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} SYSTEM INTERFACE ${TAV1_STAGED_INCLUDE})
+endfunction()
+if(NOT TARGET CLI11::CLI11)
+  tav1_stage_headers(CLI11::CLI11 CLI)
+endif()
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  tav1_stage_headers(nlohmann_json::nlohmann_json nlohmann)
+endif()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs into build-windows/bin (jwwmemo.exe, jwwgen.exe and the test
+# programs), each a single statically linked .exe, with Debian's mingw-w64 compilers. Installs
+# the packages it needs when they are missing (as root, or through sudo).
+# Usage: scripts/build-windows.sh [extra cmake options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake ninja-build ccache
+  g++-mingw-w64-x86-64-posix wine wine64
+  googletest libcli11-dev nlohmann-json3-dev
+)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+werror=OFF
+if [[ "${CI:-}" == "true" ]]; then werror=ON; fi
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DTAV1_WERROR=$werror \
+  "${launcher[@]}" "$@" >/dev/null
+nice cmake --build build-windows -j "${TAV1_JOBS:-$(nproc)}"
