@@ -2,6 +2,7 @@
 # Gives a Windows program its version resource (the project's version, NAME.exe, DESCRIPTION)
 # and, with ICON, the program's icon as icon 128. A program whose own resource script already
 # declares icon 128 leaves ICON out and names packaging/windows/tav1.ico there itself.
+enable_language(RC)
 set(TAV1_WINDOWS_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(tav1_add_windows_resources target name description)
@@ -16,4 +17,5 @@ function(tav1_add_windows_resources target name description)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.rc)
   configure_file(${TAV1_WINDOWS_PACKAGING_DIR}/tav1.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${TAV1_WINDOWS_PACKAGING_DIR}/tav1.ico)
 endfunction()
