@@ -1,6 +1,8 @@
 #include "app/tav1_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -32,6 +34,12 @@ QString CTav1App::Caption() {
 bool CTav1App::InitInstance() {
   QCoreApplication::setApplicationName(FromSjis("\x54\x61\x76\x31"));  // Tav1
   QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(TAV1_APP_ID));
+  QIcon icon;
+  for (const int size : {16, 32, 48, 256}) {
+    icon.addFile(QStringLiteral(":/icons/tav1-%1.png").arg(size), QSize(size, size));
+  }
+  QGuiApplication::setWindowIcon(icon);
   if (!m_translator) {
     auto translator = std::make_unique<QTranslator>();
     if (translator->load(QStringLiteral("qtbase_ja"),

@@ -1,6 +1,6 @@
 // CTav1App: the application. Builds the document, the bare main frame and the memo form,
 // shows the window with an empty table under the caption "Tav-Ｆメモ編集", and owns all three
-// for the whole run. The program takes no arguments of its own.
+// for the whole run. Drawings named on the command line are added by main (command_line.h).
 #pragma once
 
 #include <QString>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs into build-windows/bin (jwwmemo.exe, jwwgen.exe and the test
-# programs), each a single statically linked .exe, with Debian's mingw-w64 compilers. Installs
+# programs), each a single statically linked .exe, with Debian's mingw-w64 compilers; with
+# tav1.exe built too, also the installer and the zip (scripts/package-windows.sh). Installs
 # the packages it needs when they are missing (as root, or through sudo).
 # Usage: scripts/build-windows.sh [extra cmake options...]
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build ccache
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip
   googletest libcli11-dev nlohmann-json3-dev
 )
 missing=()
@@ -36,3 +37,8 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DTAV1_WERROR=$werror \
   "${launcher[@]}" "$@" >/dev/null
 nice cmake --build build-windows -j "${TAV1_JOBS:-$(nproc)}"
+
+# The installer and the zip for users, once both programs are built.
+if [[ -f build-windows/bin/tav1.exe && -f build-windows/bin/jwwmemo.exe ]]; then
+  scripts/package-windows.sh build-windows
+fi

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n xvfb xauth imagemagick
+  file dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
+  nsis zip wine wine64
 )
 
 missing=()

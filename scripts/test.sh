@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tav1 and runs every test: the normal build (warnings as errors in CI), the tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target briefly, and
-# the Windows programs (cross-built with mingw-w64) under wine, compared with the Linux ones.
-# TAV1_SKIP_WINDOWS=1 leaves the Windows stage out.
+# the Windows programs (cross-built with mingw-w64) under wine, compared with the Linux ones,
+# and the packages (the .deb and, when the Windows build exists, the Windows installer under
+# wine). TAV1_SKIP_WINDOWS=1 leaves the Windows stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,3 +45,6 @@ if [[ "${TAV1_SKIP_WINDOWS:-}" != "1" ]]; then
   scripts/compare-windows.sh build build-windows
   echo "Windows stage: $((SECONDS - windows_start)) s"
 fi
+
+echo "== Packages"
+scripts/package.sh build build-windows

@@ -25,6 +25,9 @@ TEST_F(FormTest, StartsWithAnEmptyTableUnderItsCaption) {
   EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(frame.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  // The program's own icon, at the sizes of a title bar, a task bar and a large view.
+  EXPECT_EQ(frame.windowIcon().availableSizes(),
+            (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
 
   ASSERT_EQ(FileList()->count(), 10);
   for (int row = 0; row < 10; ++row) {

@@ -313,7 +313,7 @@ TEST(Conveniences, VersionSummaryUsageAndWarnings) {
 
   RunResult run = RunJwwmemo({"--version"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind("jwwmemo ", 0), 0u) << run.out;
+  EXPECT_EQ(run.out, "jwwmemo " TAV1_VERSION "\n") << "the project's one version number";
 
   // show keeps each drawing on one line.
   run = RunJwwmemo({"show", path});

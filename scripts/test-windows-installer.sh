@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installs and uninstalls the Windows installer silently under wine, in a fresh wine prefix,
+# and checks what each step leaves: the programs (byte for byte those of the build), the
+# Start-menu shortcut, "Open with" for .jww and the entry in the list of installed programs;
+# then that uninstalling leaves no file and no registry key of the program behind.
+#   scripts/test-windows-installer.sh [BUILD]   (default build-windows; needs BUILD/packages
+#                                                from scripts/package-windows.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# wine wants a display even for a silent installer; without one, a virtual one for the run.
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a "$0" "$@"
+fi
+
+build=${1:-build-windows}
+shopt -s nullglob
+setups=("$build"/packages/tav1-*-setup.exe)
+shopt -u nullglob
+if ((${#setups[@]} != 1)); then
+  echo "test-windows-installer.sh: expected one $build/packages/tav1-*-setup.exe" >&2
+  exit 1
+fi
+setup=$(realpath "${setups[0]}")
+version=$(basename "$setup" | sed 's/^tav1-\(.*\)-setup\.exe$/\1/')
+bin=$(realpath "$build/bin")
+
+command -v wine >/dev/null || { echo "test-windows-installer.sh: wine is missing" >&2; exit 1; }
+
+prefix=$(mktemp -d)
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko download prompts in a fresh prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local description=$1
+  shift
+  if "$@"; then
+    echo "ok   $description"
+  else
+    echo "FAIL $description"
+    failures=$((failures + 1))
+  fi
+}
+
+echo "== Fresh wine prefix"
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+windows_path() {  # the Unix path of a Windows environment variable's folder
+  local value
+  value=$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')
+  winepath -u "$value" 2>/dev/null
+}
+local_app_data=$(windows_path LOCALAPPDATA)
+app_data=$(windows_path APPDATA)
+install_dir=$local_app_data/Programs/Tav1
+shortcut="$app_data/Microsoft/Windows/Start Menu/Programs/Tav-Ｆメモ編集.lnk"
+
+files_of_prefix() {  # every file of the prefix's drive, less the temporary folders
+  (cd "$prefix/drive_c" && find . -path '*/Temp' -prune -o -type f -print | sort)
+}
+reg_has() { wine reg query "$1" "${@:2}" >/dev/null 2>&1; }
+before=$(files_of_prefix)
+
+echo "== Silent install ($(basename "$setup"))"
+wine "$setup" /S
+wineserver -w
+check "tav1.exe installed as built" cmp -s "$bin/tav1.exe" "$install_dir/tav1.exe"
+check "jwwmemo.exe installed as built" cmp -s "$bin/jwwmemo.exe" "$install_dir/jwwmemo.exe"
+check "uninstaller present" test -f "$install_dir/uninstall.exe"
+check "Start-menu shortcut present" test -f "$shortcut"
+check "jwwmemo.exe runs and tells its version" \
+  bash -c '[[ "$(wine "$1" --version | tr -d "\r")" == "jwwmemo $2" ]]' _ "$install_dir/jwwmemo.exe" "$version"
+check "\"Open with\" offers tav1 for .jww" \
+  reg_has 'HKCU\Software\Classes\.jww\OpenWithProgids' /v Tav1.JwwDrawing
+check "the drawing type opens tav1.exe" \
+  bash -c 'wine reg query "HKCU\\Software\\Classes\\Tav1.JwwDrawing\\shell\\open\\command" /ve 2>/dev/null | grep -q "tav1.exe\" \"%1\""'
+check "listed among installed programs, version $version" \
+  bash -c 'wine reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tav1" /v DisplayVersion 2>/dev/null | grep -q "$1"' _ "$version"
+check "nothing written outside the user's folders" \
+  bash -c 'comm -13 <(printf "%s\n" "$1") <(cd "$2/drive_c" && find . -path "*/Temp" -prune -o -type f -print | sort) | grep -v "^./users/" | grep -q . && exit 1 || exit 0' _ "$before" "$prefix"
+
+echo "== Silent uninstall"
+wine "$install_dir/uninstall.exe" /S
+# The uninstaller runs a copy of itself from the temporary folder and returns at once.
+wineserver -w
+check "install folder removed" test ! -e "$install_dir"
+check "Start-menu shortcut removed" test ! -e "$shortcut"
+check "no file of the program left" \
+  bash -c '[[ "$(cd "$2/drive_c" && find . -path "*/Temp" -prune -o -type f -print | sort)" == "$1" ]]' _ "$before" "$prefix"
+check "no registry key of the program left" \
+  bash -c '! grep -qiE "tav1|\\.jww" "$1/user.reg" "$1/system.reg"' _ "$prefix"
+
+if ((failures)); then
+  echo "test-windows-installer.sh: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "test-windows-installer.sh: all checks passed"
