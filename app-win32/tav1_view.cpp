@@ -68,6 +68,7 @@ bool CTav1View::Create() {
                                       m_frame, DialogProc, reinterpret_cast<LPARAM>(this));
   t_creating = nullptr;
   if (m_form == nullptr) return false;
+  PlaceControls();
 
   using namespace control_id;
   m_fileList = GetDlgItem(m_form, kFileList);
@@ -86,17 +87,61 @@ bool CTav1View::Create() {
 }
 
 SIZE CTav1View::Size() const {
-  RECT form{0, 0, kFormWidth, kFormHeight};
-  MapDialogRect(m_form, &form);
+  const RECT form = ToPixels(0, 0, kFormWidth, kFormHeight);
   return SIZE{form.right - form.left, form.bottom - form.top};
 }
 
 int CTav1View::GridRowPitch() const {
   // Each list row is as high as the distance between two line fields, so that a file name
   // stays beside its memo lines.
-  RECT pitch{0, 0, 0, kGridRowPitch};
-  MapDialogRect(m_form, &pitch);
-  return pitch.bottom;
+  const RECT pitch = ToPixels(0, 0, 0, kGridRowPitch);
+  return pitch.bottom - pitch.top;
+}
+
+SIZE CTav1View::BaseUnits() const {
+  RECT units{0, 0, 4, 8};
+  MapDialogRect(m_form, &units);
+  SIZE base{units.right, units.bottom};
+  // The dialog manager takes the vertical unit from the font's whole character cell. The
+  // form's own font has no internal leading, so there the cell is the font's em size; a
+  // stand-in with internal leading (IPA Gothic, where "ＭＳ ゴシック" is missing) would make
+  // every row of the form taller than it was drawn. The em size gives the form's proportions
+  // with either font.
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(m_form, WM_GETFONT, 0, 0));
+  if (font == nullptr) return base;
+  HDC dc = GetDC(m_form);
+  const HGDIOBJ previous = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  if (GetTextMetricsW(dc, &metrics) && metrics.tmInternalLeading > 0 &&
+      metrics.tmHeight > metrics.tmInternalLeading) {
+    base.cy = metrics.tmHeight - metrics.tmInternalLeading;
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(m_form, dc);
+  return base;
+}
+
+RECT CTav1View::ToPixels(int x, int y, int width, int height) const {
+  const SIZE base = BaseUnits();
+  const int left = MulDiv(x, base.cx, 4);
+  const int top = MulDiv(y, base.cy, 8);
+  return RECT{left, top, left + MulDiv(width, base.cx, 4), top + MulDiv(height, base.cy, 8)};
+}
+
+void CTav1View::PlaceControls() {
+  // The dialog made its controls in the template's order, which is also their order among
+  // the form's children (the tab order).
+  HWND child = GetWindow(m_form, GW_CHILD);
+  for (const ControlTemplate& control : FormTemplate()) {
+    if (child == nullptr) break;
+    const RECT place = ToPixels(control.x, control.y, control.width, control.height);
+    SetWindowPos(child, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  const SIZE form = Size();
+  SetWindowPos(m_form, nullptr, 0, 0, form.cx, form.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CTav1View::OnInitialUpdate() {

@@ -68,6 +68,11 @@ class CTav1View : public WindowServices {
   void OnDrawItem(const DRAWITEMSTRUCT& draw);
   void SetFieldText(HWND field, const std::wstring& text);
   int GridRowPitch() const;
+  // Pixels for 4 horizontal and 8 vertical dialog units of the form.
+  SIZE BaseUnits() const;
+  RECT ToPixels(int x, int y, int width, int height) const;
+  // Puts every control of the template at its place in the form's units.
+  void PlaceControls();
 
   CTav1Doc& m_doc;
   MemoCommands m_commands;

@@ -98,8 +98,9 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   EXPECT_NE(style & WS_THICKFRAME, 0);
   EXPECT_EQ(GetMenu(window.Frame()), nullptr);
 
-  // The client area is the form: 670 x 382 pixels in the form's font at 96 dpi; IPA Gothic,
-  // standing in for it under wine, has a character cell a pixel taller (670 x 411).
+  // The client area is the form: 670 x 382 pixels in the form's font at 96 dpi, and also with
+  // IPA Gothic standing in for it under wine (its character cell is a pixel taller, but the
+  // form's units come from the em size).
   RECT client{};
   GetClientRect(window.Frame(), &client);
   RECT form{};
@@ -108,8 +109,7 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   EXPECT_EQ(client.right, form.right);
   EXPECT_EQ(client.bottom, form.bottom);
   EXPECT_NEAR(form.right, 670, 14);
-  EXPECT_GE(form.bottom, 382 - 4);
-  EXPECT_LE(form.bottom, 411 + 4);
+  EXPECT_NEAR(form.bottom, 382, 4);
 
   // Every control of the template at its dialog-unit place, with its text.
   const double unitX = form.right / static_cast<double>(kFormWidth);
