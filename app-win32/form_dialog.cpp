@@ -105,7 +105,7 @@ std::vector<DWORD> BuildFormDialogTemplate() {
   out.Word(FW_NORMAL);           // weight
   out.Byte(FALSE);               // not italic
   out.Byte(DEFAULT_CHARSET);
-  out.Text(L"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF");  // ＭＳ ゴシック
+  out.Text(L"ＭＳ ゴシック");
 
   for (const ControlTemplate& control : controls) {
     out.AlignToDword();
@@ -140,7 +140,7 @@ std::vector<DWORD> BuildFormDialogTemplate() {
         out.Word(kEditAtom);
         break;
     }
-    out.Text(FromSjis(control.text));
+    out.Text(FromUtf8(control.text));
     out.Word(0);  // no creation data
   }
   return out.Finish();

@@ -39,7 +39,7 @@ std::vector<std::string> CommandLineFiles() {
     std::wstring full(size, L'\0');
     const DWORD length = GetFullPathNameW(arguments[i], size, full.data(), nullptr);
     full.resize(length);
-    paths.push_back(tav1::win::ToNative(length != 0 ? full : std::wstring(arguments[i])));
+    paths.push_back(tav1::win::ToUtf8(length != 0 ? full : std::wstring(arguments[i])));
   }
   LocalFree(arguments);
   return paths;

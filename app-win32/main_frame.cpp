@@ -235,7 +235,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
     std::wstring path(length + 1, L'\0');
     DragQueryFileW(drop, i, path.data(), length + 1);
     path.resize(length);
-    if (IsDrawingName(path)) paths.push_back(ToNative(path));
+    if (IsDrawingName(path)) paths.push_back(ToUtf8(path));
   }
   DragFinish(drop);
   if (!paths.empty() && m_view) m_view->AddPaths(std::move(paths));

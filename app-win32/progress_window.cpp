@@ -87,10 +87,10 @@ void ProgressWindow::Create() {
                             16, 14, kWidth - 32, 20, m_window, nullptr, instance, nullptr);
   m_bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 16, 44, kWidth - 32, 20,
                           m_window, nullptr, instance, nullptr);
-  m_cancelButton = CreateWindowExW(
-      0, L"BUTTON", L"\xFF77\xFF6C\xFF9D\xFF7E\xFF99",  // ｷｬﾝｾﾙ
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kWidth - 16 - 96, kHeight - 16 - 28, 96,
-      28, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
+  m_cancelButton =
+      CreateWindowExW(0, L"BUTTON", L"ｷｬﾝｾﾙ", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                      kWidth - 16 - 96, kHeight - 16 - 28, 96, 28, m_window,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
   for (HWND child : {m_label, m_cancelButton}) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
   }

@@ -277,7 +277,7 @@ void CTav1View::RefreshGrid() {
   SendMessageW(m_fileList, LVM_DELETEALLITEMS, 0, 0);  // also drops the selection
   for (int row = 0; row < kGridRowCount; ++row) {
     const MemoEntry* shown = m_commands.RowAtGrid(row);
-    std::wstring name = shown != nullptr ? FromNative(shown->fileName) : std::wstring();
+    std::wstring name = shown != nullptr ? FromUtf8(shown->fileName) : std::wstring();
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
@@ -298,7 +298,7 @@ void CTav1View::RefreshGrid() {
 
   if (!entries.empty()) m_commands.selectedFolder = entries.front().folder;
   SetFieldText(m_folderField,
-               entries.empty() ? std::wstring() : FromNative(m_commands.selectedFolder));
+               entries.empty() ? std::wstring() : FromUtf8(m_commands.selectedFolder));
 
   // The range only: the bar keeps its position within it, and topIndex stays.
   SetScrollRange(m_scrollBar, SB_CTL, 0, m_commands.ScrollMaximum(), TRUE);
@@ -410,7 +410,7 @@ void CTav1View::OnDrawItem(const DRAWITEMSTRUCT& draw) {
 void CTav1View::ShowMessage(const std::string& text) {
   // The message comes first: no progress window covers it or takes its keys.
   m_progress.BeginMessage();
-  MessageBoxW(m_frame, FromSjis(text).c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
+  MessageBoxW(m_frame, FromUtf8(text).c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
   m_progress.EndMessage();
 }
 
@@ -419,14 +419,13 @@ std::vector<std::string> CTav1View::ChooseFiles(const std::string& initialFolder
   auto names = std::make_unique<wchar_t[]>(kNameBufferSize);
   names[0] = L'\0';
   // "JWW ﾌｧｲﾙ(*.jww)" with its pattern; the list ends with an empty pair.
-  std::wstring filter = FromSjis("\x4A\x57\x57\x20\xCC\xA7\xB2\xD9\x28\x2A\x2E\x6A\x77\x77\x29");
+  std::wstring filter = L"JWW ﾌｧｲﾙ(*.jww)";
   filter += L'\0';
   filter += L"*.jww";
   filter += L'\0';
   filter += L'\0';
-  const std::wstring title = FromSjis(
-      "\xCC\xA7\xB2\xD9\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2");
-  const std::wstring folder = FromNative(initialFolder);
+  const std::wstring title = L"ﾌｧｲﾙを選択してください";
+  const std::wstring folder = FromUtf8(initialFolder);
 
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -445,14 +444,14 @@ std::vector<std::string> CTav1View::ChooseFiles(const std::string& initialFolder
   const std::wstring head(first);
   const wchar_t* next = first + head.size() + 1;
   if (*next == L'\0') {
-    paths.push_back(ToNative(head));
+    paths.push_back(ToUtf8(head));
     return paths;
   }
   std::wstring base = head;
   if (!base.empty() && base.back() != L'\\') base += L'\\';
   while (*next != L'\0') {
     const std::wstring name(next);
-    paths.push_back(ToNative(base + name));
+    paths.push_back(ToUtf8(base + name));
     next += name.size() + 1;
   }
   return paths;
@@ -484,7 +483,7 @@ void CTav1View::SetScrollPosition(int position) {
 void CTav1View::Refresh() { RefreshGrid(); }
 
 bool CTav1View::ReportProgress(size_t done, size_t total, const std::string& path) {
-  return m_progress.Report(done, total, FromNative(path));
+  return m_progress.Report(done, total, FromUtf8(path));
 }
 
 }  // namespace tav1::win

@@ -48,9 +48,9 @@ std::optional<std::string> ToSjis(std::wstring_view text) {
   return sjis;
 }
 
-std::wstring FromNative(std::string_view utf8) { return Widen(CP_UTF8, utf8); }
+std::wstring FromUtf8(std::string_view utf8) { return Widen(CP_UTF8, utf8); }
 
-std::string ToNative(std::wstring_view text) {
+std::string ToUtf8(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);

@@ -1,5 +1,6 @@
 // Text between the core and the Win32 API: the core keeps memo text in Shift_JIS (code page
-// 932) and paths as native path strings (UTF-8); the window speaks UTF-16 throughout.
+// 932), and paths, messages and the form's texts in UTF-8; the window speaks UTF-16
+// throughout.
 #pragma once
 
 #include <optional>
@@ -16,7 +17,8 @@ std::optional<std::string> ToSjis(std::wstring_view text);
 // The text with the input-method characters replaced by the code page's form.
 std::wstring MapInputText(std::wstring_view text);
 
-std::wstring FromNative(std::string_view utf8);
-std::string ToNative(std::wstring_view text);
+// UTF-8 (paths, messages, the form's texts) to UTF-16 and back.
+std::wstring FromUtf8(std::string_view utf8);
+std::string ToUtf8(std::wstring_view text);
 
 }  // namespace tav1::win

@@ -12,7 +12,7 @@ inline constexpr UINT kMsgQueryBusy = WM_APP + 1;
 // Window classes and the caption the driver looks for.
 inline constexpr wchar_t kFrameClass[] = L"Tav1MainFrame";
 inline constexpr wchar_t kProgressClass[] = L"Tav1Progress";
-inline constexpr wchar_t kCaption[] = L"Tav-\xFF26\x30E1\x30E2\x7DE8\x96C6";  // Tav-Ｆメモ編集
+inline constexpr wchar_t kCaption[] = L"Tav-Ｆメモ編集";
 inline constexpr wchar_t kMessageCaption[] = L"Tav1";
 
 }  // namespace tav1::win

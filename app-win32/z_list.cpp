@@ -2,13 +2,13 @@
 
 #include <commctrl.h>
 
-#include "app-win32/win_text.h"
+#include <string>
 
 namespace tav1::win {
 
 void SetUpFileList(HWND list) {
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  std::wstring heading = FromSjis("\x83\x4A\x83\x89\x83\x80\x82\x50");  // カラム1
+  std::wstring heading = L"カラム1";  // LVCOLUMNW takes a writable text
   LVCOLUMNW column{};
   column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
   column.fmt = LVCFMT_LEFT;

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/sjis_text.h"
-
 namespace tav1 {
 namespace {
 
@@ -19,11 +17,11 @@ constexpr double kDefaultDotsPerInch = 96.0;
 
 QStringList FormFontFamilies() {
   return {
-      FromSjis("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"),  // ＭＳ ゴシック
+      QStringLiteral("ＭＳ ゴシック"),
       QStringLiteral("MS Gothic"),
       // Debian's fonts-ipafont-gothic: the same metrics as the template's font.
       QStringLiteral("IPAGothic"),
-      FromSjis("\x49\x50\x41\x83\x53\x83\x56\x83\x62\x83\x4E"),  // IPAゴシック
+      QStringLiteral("IPAゴシック"),
       QStringLiteral("Noto Sans Mono CJK JP"),
       QStringLiteral("Noto Sans CJK JP"),
   };

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/sjis_text.h"
-
 namespace tav1 {
 namespace {
 
@@ -22,7 +20,7 @@ int ClampToInt(size_t value) { return static_cast<int>(std::min<size_t>(value, I
 class ProgressDisplay::Window : public QProgressDialog {
  public:
   explicit Window(QWidget* parent) : QProgressDialog(parent) {
-    m_cancel = new QPushButton(FromSjis("\xB7\xAC\xDD\xBE\xD9"), this);  // ｷｬﾝｾﾙ
+    m_cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
     // Not a default button: Enter in the window presses nothing.
     m_cancel->setAutoDefault(false);
     m_cancel->setDefault(false);
@@ -70,7 +68,7 @@ bool ProgressDisplay::Report(size_t done, size_t total, const QString& item) {
   if (!m_window) {
     m_clock.start();
     m_window = std::make_unique<Window>(m_parent);
-    m_window->setWindowTitle(FromSjis("\x54\x61\x76\x31"));  // Tav1
+    m_window->setWindowTitle(QStringLiteral("Tav1"));
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->setMinimumDuration(kShowAfterMilliseconds);
     m_window->setAutoClose(false);

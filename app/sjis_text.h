@@ -1,5 +1,6 @@
-// Conversion between the system's Shift_JIS byte strings (code page 932) and Qt's text. The
-// window's only place that converts text; native paths (UTF-8) use QString::fromUtf8 instead.
+// Conversion between the memo lines' Shift_JIS bytes (code page 932) and Qt's text. The
+// window's only place that converts Shift_JIS; native paths, messages and the form's texts
+// are UTF-8 and use QString::fromUtf8 instead.
 #pragma once
 
 #include <QString>

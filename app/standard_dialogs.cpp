@@ -4,14 +4,11 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "app/sjis_text.h"
-
 namespace tav1 {
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Warning,
-                                           FromSjis("\x54\x61\x76\x31"),  // Tav1
-                                           text, QMessageBox::Ok, parent);
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Tav1"), text,
+                                           QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);
   return box;
 }
@@ -45,16 +42,12 @@ void DrawingFileDialog::accept() {
 std::unique_ptr<DrawingFileDialog> MakeDrawingFileDialog(QWidget* parent,
                                                          const QString& initialFolder) {
   auto dialog = std::make_unique<DrawingFileDialog>(
-      parent,
-      FromSjis("\xCC\xA7\xB2\xD9\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3"
-               "\x82\xA2"),  // ﾌｧｲﾙを選択してください
-      initialFolder);
+      parent, QStringLiteral("ﾌｧｲﾙを選択してください"), initialFolder);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setOption(QFileDialog::ReadOnly, false);
-  dialog->setNameFilter(
-      FromSjis("\x4A\x57\x57\x20\xCC\xA7\xB2\xD9\x28\x2A\x2E\x6A\x77\x77\x29"));  // JWW ﾌｧｲﾙ(*.jww)
+  dialog->setNameFilter(QStringLiteral("JWW ﾌｧｲﾙ(*.jww)"));
   // Without QDir::CaseSensitive the pattern *.jww also matches A.JWW.
   dialog->setFilter((dialog->filter() | QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot) &
                     ~QDir::CaseSensitive);

@@ -116,7 +116,7 @@ void TableMenu::Run(QMenu& menu, const QPoint& globalPosition) {
   if (chosen == restoreAction) RestoreSelected();
 }
 
-void TableMenu::Tell(const QString& text) { m_view.ShowMessage(ToSjis(text)); }
+void TableMenu::Tell(const QString& text) { m_view.ShowMessage(text.toStdString()); }
 
 QString TableMenu::StartFolder() const {
   return QString::fromUtf8(m_view.Commands().selectedFolder);

@@ -7,7 +7,6 @@
 #include <QTranslator>
 
 #include "app/main_frame.h"
-#include "app/sjis_text.h"
 #include "app/tav1_view.h"
 
 namespace tav1 {
@@ -27,12 +26,10 @@ CTav1App::CTav1App(jww::FileServices& files)
 
 CTav1App::~CTav1App() = default;
 
-QString CTav1App::Caption() {
-  return FromSjis("\x54\x61\x76\x2D\x82\x65\x83\x81\x83\x82\x95\xD2\x8F\x57");  // Tav-Ｆメモ編集
-}
+QString CTav1App::Caption() { return QStringLiteral("Tav-Ｆメモ編集"); }
 
 bool CTav1App::InitInstance() {
-  QCoreApplication::setApplicationName(FromSjis("\x54\x61\x76\x31"));  // Tav1
+  QCoreApplication::setApplicationName(QStringLiteral("Tav1"));
   QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
   QGuiApplication::setDesktopFileName(QStringLiteral(TAV1_APP_ID));
   QIcon icon;

@@ -88,7 +88,7 @@ void CTav1View::CreateControls() {
 }
 
 QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
-  const QString text = FromSjis(control.text);
+  const QString text = QString::fromUtf8(control.text);
   const int id = control.id;
   switch (control.kind) {
     case ControlKind::listView: {
@@ -300,7 +300,7 @@ void CTav1View::ShowMessage(const std::string& text) {
     m_showMessage(text);
     return;
   }
-  MakeMessageBox(this, FromSjis(text))->exec();
+  MakeMessageBox(this, QString::fromUtf8(text))->exec();
 }
 
 std::vector<std::string> CTav1View::ChooseFiles(const std::string& initialFolder) {

@@ -134,7 +134,7 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
       break;
   }
   // The memo layer's message (the window's text) first, when it has one, then why.
-  std::string error = Utf8FromSjis(done.message);
+  std::string error = done.message;
   if (!error.empty() && !done.reason.empty()) error += ": ";
   error += done.reason;
   if (dryRun) error = "would not be written: " + error;

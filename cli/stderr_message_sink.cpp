@@ -1,9 +1,7 @@
 #include "cli/stderr_message_sink.h"
 
-#include "cli/sjis_text.h"
-
 namespace jwwmemo {
 
-void StderrMessageSink::ShowMessage(const std::string& text) { m_lastMessage = Utf8FromSjis(text); }
+void StderrMessageSink::ShowMessage(const std::string& text) { m_lastMessage = text; }
 
 }  // namespace jwwmemo

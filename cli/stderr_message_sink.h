@@ -1,6 +1,6 @@
-// The memo layer's messages on the command line: each Shift_JIS message is converted to
-// UTF-8 and kept, so that the command prints it on the file's one failure line together
-// with the reason.
+// The memo layer's messages on the command line: each message (UTF-8, as the terminal's
+// text) is kept, so that the command prints it on the file's one failure line together with
+// the reason.
 #pragma once
 
 #include <string>

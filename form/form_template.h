@@ -52,7 +52,7 @@ enum ControlStyle : unsigned {
 struct ControlTemplate {
   int id;
   ControlKind kind;
-  std::string text;         // Shift_JIS
+  std::string text;         // UTF-8
   int x, y, width, height;  // dialog units
   unsigned styles;
 };

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "format/exceptions.h"
-#include "format/text_encoding.h"
 #include "memo/memo_messages.h"
 
 namespace tav1 {
@@ -79,7 +78,8 @@ struct PreparedRow {
   bool waiting = false;  // "written" for now: the batch decides
 };
 
-std::string NameInMessages(const MemoEntry& row) { return jww::MultiByteFromNative(row.fileName); }
+// Messages name a drawing by its file name, the native path text as it is (UTF-8).
+std::string NameInMessages(const MemoEntry& row) { return row.fileName; }
 
 // A waiting row whose disk work failed: its drawing keeps its old bytes (or another program's),
 // the row goes back to what it was, with the marks and the message ExecuteRow gives that

@@ -34,10 +34,10 @@ RowResult Told(MessageSink& messages, ExecuteOutcome outcome, std::string reason
 }
 
 std::string BackupFailedMessage(const MemoEntry& row) {
-  return jww::MultiByteFromNative(row.fileName) + std::string(kMsgSuffixBackupFailed);
+  return row.fileName + std::string(kMsgSuffixBackupFailed);
 }
 
-std::string NameInMessages(const MemoEntry& row) { return jww::MultiByteFromNative(row.fileName); }
+std::string NameInMessages(const MemoEntry& row) { return row.fileName; }
 
 // Turns the "■" marks of a processed row into "済"; a "×" that the reload left stays.
 void MarkProcessed(MemoEntry& row) {

@@ -30,7 +30,7 @@ enum class ExecuteOutcome {
 // with the system's error text where there is one.
 struct RowResult {
   ExecuteOutcome outcome = ExecuteOutcome::unchanged;
-  std::string message;  // the message the user was shown (would be shown), Shift_JIS; or empty
+  std::string message;  // the message the user was shown (would be shown), UTF-8; or empty
   std::string reason;
   std::optional<std::string> backupPath;  // where the old bytes were copied
 };

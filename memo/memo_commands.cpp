@@ -52,7 +52,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
     const MemoLoadResult loaded = m_doc.LoadMemo(k);
     MemoEntry& row = pending[k];
     if (loaded != MemoLoadResult::loaded) {
-      m_window.ShowMessage(jww::MultiByteFromNative(row.fileName) +
+      m_window.ShowMessage(row.fileName +
                            std::string(loaded == MemoLoadResult::memoNotEditable
                                            ? kMsgSuffixMemoNotSjis
                                            : kMsgSuffixNotReadable));

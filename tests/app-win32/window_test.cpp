@@ -44,7 +44,6 @@ std::string Narrow(UINT codePage, const std::wstring& text) {
 // Test texts are written in UTF-8; drawings hold Shift_JIS, the window shows UTF-16.
 std::wstring W(const char* utf8) { return Wide(CP_UTF8, utf8); }
 std::string Sjis(const char* utf8) { return Narrow(932, Wide(CP_UTF8, utf8)); }
-std::wstring FromSjis(const std::string& sjis) { return Wide(932, sjis); }
 std::wstring WidePath(const std::string& utf8Path) {
   std::wstring path = Wide(CP_UTF8, utf8Path);
   for (wchar_t& c : path) {
@@ -127,7 +126,7 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
     EXPECT_NEAR(place.right - place.left, control.width * unitX, 2.0);
     EXPECT_NEAR(place.bottom - place.top, control.height * unitY, 2.0);
     if (control.kind == ControlKind::pushButton) {
-      EXPECT_EQ(window.Text(control.id), FromSjis(control.text));
+      EXPECT_EQ(window.Text(control.id), W(control.text.c_str()));
     }
   }
   EXPECT_EQ(window.Text(kAddFiles), W("ﾌｧｲﾙ選択(追加)"));

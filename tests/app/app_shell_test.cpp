@@ -150,7 +150,8 @@ TEST_F(FormTest, PlacesEveryControlOfTheTemplateInTabOrder) {
               units.ToPixels(control.x, control.y, control.width, control.height))
         << control.id;
     if (control.kind == ControlKind::pushButton) {
-      EXPECT_EQ(static_cast<QPushButton*>(widget)->text(), FromSjis(control.text)) << control.id;
+      EXPECT_EQ(static_cast<QPushButton*>(widget)->text(), QString::fromUtf8(control.text))
+          << control.id;
     }
     if ((control.styles & kTabStop) != 0) tabStops.push_back(widget);
   }

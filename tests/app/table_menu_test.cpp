@@ -125,7 +125,7 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   OpenListMenu(0, TableMenu::ImportText());
   EXPECT_EQ(Entries().size(), 3u);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], Sjis("別のフォルダは追加できません!"));
+  EXPECT_EQ(messages[0], "別のフォルダは追加できません!");
 
   // A table with a fault changes nothing and names the row.
   messages.clear();
@@ -133,8 +133,7 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   OpenListMenu(0, TableMenu::ImportText());
   EXPECT_EQ(Entries()[2].line1, "one 02");
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(FromSjis(messages[0]).indexOf(QString::fromUtf8("3 行目")), -1)
-      << FromSjis(messages[0]).toStdString();
+  EXPECT_NE(messages[0].find("3 行目"), std::string::npos) << messages[0];
 }
 
 TEST_F(TableMenuTest, RestoreExchangesTheSelectedDrawingWithItsBackupAfterAQuestion) {
@@ -166,7 +165,7 @@ TEST_F(TableMenuTest, RestoreExchangesTheSelectedDrawingWithItsBackupAfterAQuest
   // No backup: told, nothing changed.
   OpenListMenu(0, TableMenu::RestoreText());
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(FromSjis(messages[0]).indexOf("d00.jww"), -1);
+  EXPECT_NE(messages[0].find("d00.jww"), std::string::npos);
 }
 
 TEST_F(TableMenuTest, LineFieldsTakeTheInputMethodsCharactersInTheCodePagesForm) {

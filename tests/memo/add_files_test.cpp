@@ -15,8 +15,8 @@ namespace {
 
 const std::string kUnchanged(kMarkUnchanged);
 
-std::string NotReadable(const std::string& sjisName) {
-  return sjisName + std::string(kMsgSuffixNotReadable);
+std::string NotReadable(const std::string& name) {
+  return name + std::string(kMsgSuffixNotReadable);
 }
 
 TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
@@ -128,18 +128,19 @@ TEST_F(MemoFilesTest, FilesThatDoNotReadAreReportedAndLeftOut) {
   MakeDrawing("a.jww", "a");
   MakeDrawing("c.jww", "c");
   const std::string whole = GenerateDrawingBytes(DrawingRecipe{});
-  TempDir::WriteBytes(dir.PathOf("\xE5\xA3\x8A\xE3\x82\x8C.jww"),  // 壊れ.jww, cut short
-                      whole.substr(0, whole.size() / 2));
+  TempDir::WriteBytes(dir.PathOf("壊れ.jww"), whole.substr(0, whole.size() / 2));  // cut short
+  // A name with a character Shift_JIS lacks is named in the message as it is, not with a '?'.
+  TempDir::WriteBytes(dir.PathOf("한.jww"), whole.substr(0, whole.size() / 2));
   TempDir::WriteBytes(dir.PathOf("b.jww"), "not a drawing");
   TempDir::WriteBytes(dir.PathOf("e.jww"), "");
 
-  Choose({"a.jww", "b.jww", "c.jww", "missing.jww", "e.jww", "\xE5\xA3\x8A\xE3\x82\x8C.jww"});
+  Choose({"a.jww", "b.jww", "c.jww", "missing.jww", "e.jww", "壊れ.jww", "한.jww"});
 
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "c.jww"}));
   EXPECT_EQ(window.messages,
             (std::vector<std::string>{NotReadable("b.jww"), NotReadable("e.jww"),
-                                      NotReadable("missing.jww"),
-                                      NotReadable("\x89\xF3\x82\xEA.jww")}));  // 壊れ.jww
+                                      NotReadable("missing.jww"), NotReadable("壊れ.jww"),
+                                      NotReadable("한.jww")}));
   EXPECT_TRUE(doc.pending.empty());
   EXPECT_EQ(window.refreshCount, 1);
 }

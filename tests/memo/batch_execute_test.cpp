@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "format/text_encoding.h"
 #include "memo/batch_execute.h"
 #include "memo/memo_messages.h"
 #include "tests/memo/memo_files_fixture.h"
@@ -116,7 +115,7 @@ TEST_F(BatchExecuteTest, EveryDrawingOfAGoodBatchIsWrittenWithItsBackupAndFlushe
 
 // A failure at one step of the third drawing, in the middle of the batch.
 TEST_F(BatchExecuteTest, AFailingStepInTheMiddleOfABatchFailsThatDrawingAlone) {
-  const std::string third = jww::MultiByteFromNative(kNames[2]);
+  const std::string third = kNames[2];
   const std::string thirdPath = dir.PathOf(kNames[2]);
   const struct {
     const char* step;
@@ -181,8 +180,8 @@ TEST_F(BatchExecuteTest, ADrawingSavedByAnotherProgramWhileItsBatchWaitedIsKept)
   EXPECT_EQ(results[3].outcome, ExecuteOutcome::changedOnDisk);
   EXPECT_EQ(Bytes(kNames[3]), "theirs");
   EXPECT_EQ(doc.entries[3].mark1, kFailed);
-  EXPECT_EQ(window.messages, std::vector<std::string>{jww::MultiByteFromNative(kNames[3]) +
-                                                      std::string(kMsgSuffixChangedOnDisk)});
+  EXPECT_EQ(window.messages,
+            std::vector<std::string>{kNames[3] + std::string(kMsgSuffixChangedOnDisk)});
   for (const size_t i : {0u, 1u, 2u, 4u, 5u}) EXPECT_EQ(Bytes(kNames[i]), newBytes[i]);
 }
 

@@ -27,8 +27,8 @@ const std::string kFailed(kMarkFailed);
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string BackupFailed(const std::string& sjisName) {
-  return sjisName + std::string(kMsgSuffixBackupFailed);
+std::string BackupFailed(const std::string& name) {
+  return name + std::string(kMsgSuffixBackupFailed);
 }
 
 TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {

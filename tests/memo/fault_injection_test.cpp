@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "format/text_encoding.h"
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
 #include "tests/memo/memo_files_fixture.h"
@@ -25,11 +24,11 @@ const std::string kUnchanged(kMarkUnchanged);
 const std::string kWriteFailed(kMsgWriteFailed);
 
 std::string NotReadable(const std::string& name) {
-  return jww::MultiByteFromNative(name) + std::string(kMsgSuffixNotReadable);
+  return name + std::string(kMsgSuffixNotReadable);
 }
 
 std::string BackupFailed(const std::string& name) {
-  return jww::MultiByteFromNative(name) + std::string(kMsgSuffixBackupFailed);
+  return name + std::string(kMsgSuffixBackupFailed);
 }
 
 std::vector<std::string> SortedListing(const std::string& folder) {

@@ -35,8 +35,8 @@ const std::string kHangulMemo =
 // 図 CR LF x: stored as 16-bit characters, but Shift_JIS holds it exactly.
 const std::string kKanjiMemo = test::Bytes({0x04, 0xF3, 0x56, 0x0D, 0x00, 0x0A, 0x00, 'x', 0x00});
 
-std::string MemoNotSjis(const std::string& sjisName) {
-  return sjisName + std::string(kMsgSuffixMemoNotSjis);
+std::string MemoNotSjis(const std::string& name) {
+  return name + std::string(kMsgSuffixMemoNotSjis);
 }
 
 TEST_F(MemoFilesTest, AMemoThatShiftJisCannotHoldIsRefusedAtAddingWithItsReason) {
@@ -60,12 +60,7 @@ TEST_F(MemoFilesTest, AMemoThatShiftJisCannotHoldIsRefusedAtAddingWithItsReason)
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "kanji.jww"}));
   EXPECT_EQ(window.messages,
             (std::vector<std::string>{MemoNotSjis("hangul.jww"), MemoNotSjis("zero.jww")}));
-  EXPECT_EQ(
-      window.messages[0],
-      "hangul.jww\x82\xCC\x83\x81\x83\x82\x82\xCD"
-      "Shift_JIS"
-      "\x82\xC5\x95\x5C\x82\xB9\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x82\xF0\x8A\xDC\x82\xDE\x82\xBD"
-      "\x82\xDF\x91\xCE\x8F\xDB\x8A\x4F\x82\xC5\x82\xB7");  // のメモはShift_JISで表せない…
+  EXPECT_EQ(window.messages[0], "hangul.jwwのメモはShift_JISで表せない文字を含むため対象外です");
   const MemoEntry& kanji = doc.entries[1];
   EXPECT_EQ(kanji.line1, "\x90\x7D");  // 図
   EXPECT_EQ(kanji.line2, "x");

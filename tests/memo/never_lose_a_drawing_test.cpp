@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "format/text_encoding.h"
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
 #include "tests/memo/memo_files_fixture.h"
@@ -34,7 +33,7 @@ const std::string kFailed(kMarkFailed);
 const std::string kUnchanged(kMarkUnchanged);
 
 std::string WithSuffix(const std::string& name, std::string_view suffix) {
-  return jww::MultiByteFromNative(name) + std::string(suffix);
+  return name + std::string(suffix);
 }
 
 std::vector<std::string> SortedListing(const std::string& folder) {
