@@ -1,10 +1,11 @@
 # What the Windows build takes from Debian without the Linux system's libraries: GoogleTest
-# built from its sources (/usr/src/googletest), and the header-only CLI11 and nlohmann-json
-# through include folders of their own (never /usr/include itself, whose C library headers
-# would shadow the Windows ones). Google Benchmark and Qt are not used on Windows.
+# built from its sources (/usr/src/googletest) when the tests are built, and the header-only
+# CLI11 and nlohmann-json through include folders of their own (never /usr/include itself,
+# whose C library headers would shadow the Windows ones). Google Benchmark and Qt are not used
+# on Windows.
 set(TAV1_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
 
-if(NOT TARGET GTest::gtest)
+if(BUILD_TESTING AND NOT TARGET GTest::gtest)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TAV1_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -1,28 +1,65 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tav1 need, when missing.
+#
+#   scripts/install-deps.sh [GROUP...]     (default: build test)
+#
+#   build    compilers, CMake, the libraries, Qt, the form's fonts and xvfb (scripts/run.sh)
+#   test     clang and its sanitizer runtimes, the package validators, wine, NSIS and zip
+#   windows  the mingw-w64 cross compilers and what the Windows build takes from Debian
+#
+# One dpkg-query looks at every package first; when all are installed the script returns at
+# once, without calling apt-get (so the README's commands do not reach the package manager on
+# every run). Missing packages are installed as root, or through sudo.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  clang-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n xvfb xauth imagemagick
-  file dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
-  nsis zip wine wine64
-)
+groups=("$@")
+((${#groups[@]})) || groups=(build test)
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
+packages=()
+for group in "${groups[@]}"; do
+  case $group in
+    build)
+      packages+=(
+        build-essential cmake ninja-build pkg-config ccache
+        libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+        qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+        fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n xvfb xauth
+      )
+      ;;
+    test)
+      packages+=(
+        clang-14 libclang-rt-14-dev imagemagick
+        file dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
+        nsis zip wine wine64
+      )
+      ;;
+    windows)
+      packages+=(
+        cmake ninja-build ccache
+        g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+        googletest libcli11-dev nlohmann-json3-dev
+      )
+      ;;
+    *)
+      echo "install-deps: unknown group '$group' (build, test, windows)" >&2
+      exit 2
+      ;;
+  esac
 done
 
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# "ii" is an installed package; packages dpkg has never heard of are not listed at all.
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
+  awk '$2 == "ii" {print $1}' || true)
+missing=()
+for package in "${packages[@]}"; do
+  if ! grep -qxF "$package" <<<"$installed"; then
+    [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
+  fi
+done
+((${#missing[@]})) || exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
