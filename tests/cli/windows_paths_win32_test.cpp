@@ -31,8 +31,8 @@ std::wstring Wide(const std::string& utf8) {
 
 TEST(WindowsPaths, BackslashesDriveLettersAndJapaneseNamesAreReportedAsGiven) {
   TempDir dir;
-  const std::string folderName = "\xE5\x9B\xB3\xE9\x9D\xA2";  // 図面
-  const std::string fileName = "\xE3\x82\xBD\xE8\xA1\xA8.jww";  // ソ表.jww (0x5C second bytes)
+  const std::string folderName = "図面";
+  const std::string fileName = "ソ表.jww";  // 0x5C second bytes in Shift_JIS
   ASSERT_TRUE(::CreateDirectoryW(Wide(dir.PathOf(folderName)).c_str(), nullptr));
   const std::string folder = WithBackslashes(dir.PathOf(folderName));  // C:\...\図面
   ASSERT_EQ(folder[1], ':');
@@ -47,7 +47,7 @@ TEST(WindowsPaths, BackslashesDriveLettersAndJapaneseNamesAreReportedAsGiven) {
   EXPECT_EQ(report[0]["line1"], "a");
 
   // A folder without a final separator: its drawings are joined with a backslash.
-  run = RunJwwmemo({"set", "--json", "--line1", "\xE3\x82\xBD", folder});  // ソ
+  run = RunJwwmemo({"set", "--json", "--line1", "ソ", folder});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report[0]["path"], path);

@@ -20,7 +20,7 @@ std::string NotReadable(const std::string& name) {
 }
 
 TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
-  const std::string zu = "\xE5\x9B\xB3";  // 図 in the native (UTF-8) file name
+  const std::string zu = "図";  // in the native (UTF-8) file name
   const std::string memo10 =
       "\x90\x7D\x96\xCA"
       "10\r\nsecond\r\nthird";  // 図面10 ...
