@@ -286,7 +286,7 @@ void CTav1View::RefreshGrid() {
     SetFieldText(m_line1Fields[row], shown != nullptr ? FromSjis(shown->line1) : std::wstring());
     SetFieldText(m_line2Fields[row], shown != nullptr ? FromSjis(shown->line2) : std::wstring());
     SetFieldText(m_markFields[row],
-                 shown != nullptr ? FromSjis(shown->mark1 + shown->mark2) : std::wstring());
+                 shown != nullptr ? FromNative(MarksText(*shown)) : std::wstring());
     SetFieldText(m_rowNumberFields[row], std::to_wstring(topIndex + row + 1));
     // The shading follows the table rows: redraw the fields in their new colours.
     for (HWND field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
@@ -372,7 +372,7 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   if (!m_commands.SetLineFromUser(gridRow, line, std::move(*sjis))) return;
   const MemoEntry* row = m_commands.RowAtGrid(gridRow);
   const FlagScope refreshing(m_refreshing);
-  SetFieldText(m_markFields[gridRow], FromSjis(row->mark1 + row->mark2));
+  SetFieldText(m_markFields[gridRow], FromNative(MarksText(*row)));
 }
 
 INT_PTR CTav1View::OnCtlColorEdit(HDC dc, HWND control) {

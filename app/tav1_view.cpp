@@ -233,7 +233,7 @@ void CTav1View::RefreshGrid() {
     ShowFromStart(m_line1Fields[row], shown != nullptr ? FromSjis(shown->line1) : QString());
     ShowFromStart(m_line2Fields[row], shown != nullptr ? FromSjis(shown->line2) : QString());
     ShowFromStart(m_markFields[row],
-                  shown != nullptr ? FromSjis(shown->mark1 + shown->mark2) : QString());
+                  shown != nullptr ? QString::fromUtf8(MarksText(*shown)) : QString());
     m_rowNumberFields[row]->SetNumber(topIndex + row + 1);
     ShadeGridRow(row);
   }
@@ -271,7 +271,7 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   const LineField* field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
   if (!m_commands.SetLineFromUser(gridRow, line, ToSjis(field->text()))) return;
   const MemoEntry* row = m_commands.RowAtGrid(gridRow);
-  ShowFromStart(m_markFields[gridRow], FromSjis(row->mark1 + row->mark2));
+  ShowFromStart(m_markFields[gridRow], QString::fromUtf8(MarksText(*row)));
 }
 
 void CTav1View::OnQuit() {

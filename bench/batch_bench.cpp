@@ -204,7 +204,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
     std::snprintf(line1, sizeof line1, "one %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
       row.line1 = line1;
-      row.mark1 = kMarkChanged;
+      row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
     for (size_t i = 0; i < doc.entries.size(); ++i) {
@@ -231,13 +231,13 @@ void BM_BatchExecute(benchmark::State& state) {
     std::snprintf(line1, sizeof line1, "run %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
       row.line1 = line1;
-      row.mark1 = kMarkChanged;
+      row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
     commands.OnExecute();
   }
   for (const MemoEntry& row : doc.entries) {
-    if (row.mark1 != kMarkDone) state.SkipWithError("a row was not written");
+    if (row.mark1 != Mark::done) state.SkipWithError("a row was not written");
   }
   if (window.messages != 0) state.SkipWithError(("message: " + window.lastMessage).c_str());
   ReportFiles(state, drawings);

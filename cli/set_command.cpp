@@ -72,14 +72,14 @@ bool LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messages, std::vector<Fil
     progress.Step(i, paths.size(), paths[i]);
     messages.SetCurrentPath(paths[i]);
     doc.LoadMemo(i);
-    if (loaded.mark1 == tav1::kMarkFailed) {
+    if (loaded.mark1 == tav1::Mark::failed) {
       results[i].error = LastErrorText(doc, "could not be read");
       progress.Clear();
       ReportFileFailure(paths[i], *results[i].error);
       continue;
     }
-    loaded.mark1 = tav1::kMarkUnchanged;
-    loaded.mark2 = tav1::kMarkUnchanged;
+    loaded.mark1 = tav1::Mark::unchanged;
+    loaded.mark2 = tav1::Mark::unchanged;
     results[i].loaded = true;
     results[i].oldLine1 = loaded.line1;
     results[i].oldLine2 = loaded.line2;
@@ -104,8 +104,8 @@ void EditLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
     tav1::MemoEntry& row = doc.entries[i];
     const bool line1Changed = row.line1 != results[i].oldLine1;
     const bool line2Changed = row.line2 != results[i].oldLine2;
-    row.mark1 = line1Changed ? tav1::kMarkChanged : tav1::kMarkUnchanged;
-    row.mark2 = line2Changed ? tav1::kMarkChanged : tav1::kMarkUnchanged;
+    row.mark1 = line1Changed ? tav1::Mark::changed : tav1::Mark::unchanged;
+    row.mark2 = line2Changed ? tav1::Mark::changed : tav1::Mark::unchanged;
     results[i].changed = line1Changed || line2Changed;
   }
 }

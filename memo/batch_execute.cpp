@@ -96,7 +96,7 @@ void Fail(CTav1Doc& doc, PreparedRow& row, ExecuteOutcome outcome, std::string r
       message = NameInMessages(entry) + std::string(kMsgSuffixBackupFailed);
       break;
     case ExecuteOutcome::changedOnDisk:
-      entry.mark1 = kMarkFailed;
+      entry.mark1 = Mark::failed;
       message = NameInMessages(entry) + std::string(kMsgSuffixChangedOnDisk);
       break;
     case ExecuteOutcome::saveFailed:

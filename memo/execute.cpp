@@ -41,15 +41,15 @@ std::string NameInMessages(const MemoEntry& row) { return jww::MultiByteFromNati
 
 // Turns the "■" marks of a processed row into "済"; a "×" that the reload left stays.
 void MarkProcessed(MemoEntry& row) {
-  if (row.mark1 == kMarkChanged) row.mark1 = kMarkDone;
-  if (row.mark2 == kMarkChanged) row.mark2 = kMarkDone;
+  if (row.mark1 == Mark::changed) row.mark1 = Mark::done;
+  if (row.mark2 == Mark::changed) row.mark2 = Mark::done;
 }
 
 // Line 1 was edited when it is marked "■", or, in a row whose mark1 carries the "×" of an
 // earlier failed reload, when it differs from the line taken when the file was added.
 bool Line1Edited(const MemoEntry& row) {
-  if (row.mark1 == kMarkChanged) return true;
-  return row.mark1 == kMarkFailed && row.line1 != SplitMemo(row.memo).line1;
+  if (row.mark1 == Mark::changed) return true;
+  return row.mark1 == Mark::failed && row.line1 != SplitMemo(row.memo).line1;
 }
 
 // The two files hold the same bytes; read through the file services.
@@ -120,7 +120,7 @@ std::string NeedsBackupReason(const jww::RewritePlan& plan) {
 }
 
 RowResult ChangedOnDisk(CTav1Doc& doc, MemoEntry& row, std::string reason) {
-  row.mark1 = kMarkFailed;
+  row.mark1 = Mark::failed;
   return Told(doc.Messages(), ExecuteOutcome::changedOnDisk, std::move(reason),
               NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
 }
@@ -170,7 +170,7 @@ RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
 
 std::string NewMemo(CTav1Doc& doc, const MemoEntry& row) {
   return MergeMemo(doc.drawing.kiso.m_strMemo.Sjis(), Line1Edited(row) ? &row.line1 : nullptr,
-                   row.mark2 == kMarkChanged ? &row.line2 : nullptr);
+                   row.mark2 == Mark::changed ? &row.line2 : nullptr);
 }
 
 // The rewrite of a drawing of which only the header was read: the new file is written first
@@ -200,7 +200,7 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
     case jww::DrawingSlot::SpliceResult::writeFailed:
       break;
     case jww::DrawingSlot::SpliceResult::readFailed:
-      row.mark1 = kMarkFailed;
+      row.mark1 = Mark::failed;
       MarkProcessed(row);
       return Result(ExecuteOutcome::reloadFailed, splice.message);
     case jww::DrawingSlot::SpliceResult::notVouched:
@@ -301,7 +301,7 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
 }  // namespace
 
 bool HasChangedLine(const MemoEntry& row) {
-  return row.mark1 == kMarkChanged || row.mark2 == kMarkChanged;
+  return row.mark1 == Mark::changed || row.mark2 == Mark::changed;
 }
 
 std::string BackupFolderFor(const std::string& folder) { return folder + "Bak"; }
@@ -318,7 +318,7 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
     jww::FileInfo before;
     const jww::FileStatus found = doc.Files().Inspect(row.path, before);
     if (!found.IsOk() || before.type != jww::FileInfo::Type::regular) {
-      row.mark1 = kMarkFailed;
+      row.mark1 = Mark::failed;
       MarkProcessed(row);
       return Result(ExecuteOutcome::reloadFailed,
                     found.IsOk() ? "cannot open for reading: not a regular file" : found.Message());

@@ -58,8 +58,8 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
                                            : kMsgSuffixNotReadable));
       continue;
     }
-    row.mark1 = kMarkUnchanged;
-    row.mark2 = kMarkUnchanged;
+    row.mark1 = Mark::unchanged;
+    row.mark2 = Mark::unchanged;
     namesInTable.Add(row);
     entries.push_back(std::move(row));  // pending is emptied below
   }
@@ -188,7 +188,7 @@ bool MemoCommands::SetLineFromUser(int gridRow, int line, std::string sjisText) 
   if (shown == nullptr) return false;
   MemoEntry& row = m_doc.entries[topIndex + gridRow];
   (line == 1 ? row.line1 : row.line2) = std::move(sjisText);
-  (line == 1 ? row.mark1 : row.mark2) = kMarkChanged;
+  (line == 1 ? row.mark1 : row.mark2) = Mark::changed;
   return true;
 }
 

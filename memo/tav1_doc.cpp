@@ -11,7 +11,7 @@ CTav1Doc::CTav1Doc(jww::FileServices& files, MessageSink& messages)
 bool CTav1Doc::LoadDrawing(MemoEntry& row) {
   m_lastError = drawing.Load(row.path, m_files);
   if (m_lastError) {
-    row.mark1 = kMarkFailed;
+    row.mark1 = Mark::failed;
     return false;
   }
   return true;
@@ -20,7 +20,7 @@ bool CTav1Doc::LoadDrawing(MemoEntry& row) {
 bool CTav1Doc::LoadForRewrite(MemoEntry& row) {
   m_lastError = drawing.LoadForRewrite(row.path, m_files);
   if (m_lastError) {
-    row.mark1 = kMarkFailed;
+    row.mark1 = Mark::failed;
     return false;
   }
   return true;
@@ -36,7 +36,7 @@ bool CTav1Doc::SaveDrawing(MemoEntry& row) {
 
 bool CTav1Doc::RefuseMemoNotEditable(MemoEntry& row) {
   if (!drawing.kiso.m_strMemo.IsUtf16()) return false;
-  row.mark1 = kMarkFailed;
+  row.mark1 = Mark::failed;
   m_lastError = jww::DrawingError{jww::DrawingError::readFailed, kMemoNotEditableReason};
   return true;
 }
@@ -45,7 +45,7 @@ MemoLoadResult CTav1Doc::LoadMemo(size_t i) {
   MemoEntry& row = pending.at(i);
   m_lastError = drawing.LoadHeader(row.path, m_files);
   if (m_lastError) {
-    row.mark1 = kMarkFailed;
+    row.mark1 = Mark::failed;
     return MemoLoadResult::unreadable;
   }
   if (RefuseMemoNotEditable(row)) return MemoLoadResult::memoNotEditable;
@@ -62,8 +62,8 @@ ApplyResult CTav1Doc::ApplyMemoTo(size_t i) {
   MemoEntry& row = entries.at(i);
   if (!LoadDrawing(row) || RefuseMemoNotEditable(row)) return ApplyResult::reloadFailed;
   drawing.kiso.m_strMemo =
-      MergeMemo(drawing.kiso.m_strMemo.Sjis(), row.mark1 == kMarkChanged ? &row.line1 : nullptr,
-                row.mark2 == kMarkChanged ? &row.line2 : nullptr);
+      MergeMemo(drawing.kiso.m_strMemo.Sjis(), row.mark1 == Mark::changed ? &row.line1 : nullptr,
+                row.mark2 == Mark::changed ? &row.line2 : nullptr);
   return SaveDrawing(row) ? ApplyResult::written : ApplyResult::saveFailed;
 }
 

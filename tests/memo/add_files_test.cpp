@@ -13,7 +13,7 @@
 namespace tav1::test {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
+constexpr Mark kUnchanged = Mark::unchanged;
 
 std::string NotReadable(const std::string& sjisName) {
   return sjisName + std::string(kMsgSuffixNotReadable);

@@ -23,9 +23,9 @@
 namespace tav1::test {
 namespace {
 
-const std::string kChanged(kMarkChanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 // Hidden files (temporary files) in a folder; none when it does not exist.
 std::vector<std::string> HiddenIn(const std::string& folder) {

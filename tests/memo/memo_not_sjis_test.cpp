@@ -15,9 +15,9 @@
 namespace tav1::test {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kUnchanged = Mark::unchanged;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 // The bytes of a drawing file whose memo `oldMemo` is replaced by a memo stored as 16-bit
 // characters: the marker FF FE FF, the length in units and the UTF-16LE units, by hand.

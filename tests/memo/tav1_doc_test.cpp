@@ -19,8 +19,8 @@ MemoEntry RowFor(const std::string& path) {
   row.memo = "memo";
   row.line1 = "one";
   row.line2 = "two";
-  row.mark1 = kMarkChanged;
-  row.mark2 = kMarkChanged;
+  row.mark1 = Mark::changed;
+  row.mark2 = Mark::changed;
   row.folder = "folder/";
   row.fileName = "name";
   return row;
@@ -34,7 +34,7 @@ TEST_F(MemoFilesTest, AFailedLoadMarksLineOneOnlyAndSaysNothing) {
     SCOPED_TRACE(name);
     MemoEntry row = RowFor(dir.PathOf(name));
     MemoEntry expected = row;
-    expected.mark1 = kMarkFailed;
+    expected.mark1 = Mark::failed;
     EXPECT_FALSE(doc.LoadDrawing(row));
     EXPECT_EQ(row, expected);
     ASSERT_TRUE(doc.LastError().has_value());
@@ -44,7 +44,7 @@ TEST_F(MemoFilesTest, AFailedLoadMarksLineOneOnlyAndSaysNothing) {
   // A load that succeeds leaves the row alone, an earlier "×" included.
   MakeDrawing("good.jww", "m");
   MemoEntry row = RowFor(dir.PathOf("good.jww"));
-  row.mark1 = kMarkFailed;
+  row.mark1 = Mark::failed;
   const MemoEntry before = row;
   EXPECT_TRUE(doc.LoadDrawing(row));
   EXPECT_EQ(row, before);
@@ -86,7 +86,7 @@ TEST_F(MemoFilesTest, ApplyMemoWritesTheTwoLinesAndKeepsTheRest) {
   ASSERT_TRUE(doc.SaveDrawing(doc.entries[0]));
   const std::string changedOnDisk = Bytes("a.jww");
   doc.entries[0].line1 = "X";
-  doc.entries[0].mark1 = std::string(kMarkChanged);
+  doc.entries[0].mark1 = Mark::changed;
 
   EXPECT_EQ(doc.ApplyMemoTo(0), ApplyResult::written);
   EXPECT_EQ(Bytes("a.jww"),
