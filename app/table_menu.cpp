@@ -264,7 +264,7 @@ void TableMenu::RestoreSelected() {
   }
   // The row shows the restored drawing's lines, as if it had just been added.
   MemoEntry& row = doc.entries[index];
-  if (doc.LoadDrawing(row) && doc.drawing.kiso.m_strMemo.IsUtf16()) {
+  if (!doc.LoadDrawing(row) && doc.drawing.kiso.m_strMemo.IsUtf16()) {
     // Its memo holds text that Shift_JIS cannot hold: the row can no longer be edited.
     row.mark1 = Mark::failed;
   } else if (row.mark1 != Mark::none && row.mark1 != Mark::failed) {

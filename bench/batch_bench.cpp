@@ -108,7 +108,7 @@ void BM_BatchAddFiles(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   for (auto _ : state) {
     QuietWindow window;
-    CTav1Doc doc(jww::FileServices::Native(), window);
+    CTav1Doc doc(jww::FileServices::Native());
     MemoCommands commands(doc, window);
     commands.AddPaths(drawings.paths);
     if (doc.entries.size() != drawings.paths.size() || window.messages != 0) {
@@ -162,7 +162,7 @@ int MeasureAdd(const std::string& argument) {
 
   const uint64_t before = ResidentBytes();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native(), window);
+  CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(paths);
   const uint64_t peak = PeakResidentBytes();
@@ -193,7 +193,7 @@ void BM_BatchPlainCopyTwice(benchmark::State& state) {
 void BM_BatchExecuteFileByFile(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native(), window);
+  CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(drawings.paths);
   const std::string backupFolder = BackupFolderFor(doc.entries.front().folder);
@@ -220,7 +220,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
 void BM_BatchExecute(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native(), window);
+  CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(drawings.paths);
   int run = 0;

@@ -17,7 +17,6 @@
 #include "cli/progress.h"
 #include "cli/repeated_files.h"
 #include "cli/sjis_text.h"
-#include "cli/stderr_message_sink.h"
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
 #include "format/file_services.h"
@@ -47,13 +46,9 @@ struct FileResult {
   std::optional<std::filesystem::file_time_type> modified;
 };
 
-std::string LastErrorText(const tav1::CTav1Doc& doc, const char* fallback) {
-  return doc.LastError() ? doc.LastError()->message : fallback;
-}
-
 // Loads every file into the table, in argument order; unreadable ones keep their "×" row so
 // that each row's index stays its argument position. False when an interrupt stopped it.
-bool LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messages, std::vector<FileResult>& results,
+bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
                const std::vector<std::string>& paths, Progress& progress) {
   results.assign(paths.size(), FileResult{});
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -70,10 +65,9 @@ bool LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messages, std::vector<Fil
       break;
     }
     progress.Step(i, paths.size(), paths[i]);
-    messages.SetCurrentPath(paths[i]);
-    doc.LoadMemo(i);
-    if (loaded.mark1 == tav1::Mark::failed) {
-      results[i].error = LastErrorText(doc, "could not be read");
+    const tav1::MemoLoad load = doc.LoadMemo(i);
+    if (load.result != tav1::MemoLoadResult::loaded) {
+      results[i].error = load.reason;
       progress.Clear();
       ReportFileFailure(paths[i], *results[i].error);
       continue;
@@ -255,11 +249,10 @@ std::optional<std::string> SjisLine(const std::string& utf8, std::string& proble
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
                  const std::optional<int32_t>& start, const ExecuteOptions& options) {
   const jww::InterruptScope interrupts;
-  StderrMessageSink messages;
-  tav1::CTav1Doc doc(jww::FileServices::Native(), messages);
+  tav1::CTav1Doc doc(jww::FileServices::Native());
   Progress progress(!options.json);
   std::vector<FileResult> results;
-  bool complete = LoadTable(doc, messages, results, paths, progress);
+  bool complete = LoadTable(doc, results, paths, progress);
   EditLines(doc, results, lines, start);
 
   ResultPrinter printer(options.json, options.dryRun);
@@ -286,7 +279,6 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
       if (results[i].changed) {
         progress.Step(i, results.size(), paths[i]);
         if (doc.Files().Interrupted()) break;
-        messages.SetCurrentPath(paths[i]);
         RecordRow(doc.entries[i],
                   tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
                   options);
@@ -300,7 +292,6 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     callbacks.backupFolder = [&](const tav1::MemoEntry& row) { return BackupFolderOf(row, options); };
     callbacks.beforeRow = [&](size_t i) {
       progress.Step(i, results.size(), paths[i]);
-      messages.SetCurrentPath(paths[i]);
       if (options.keepMtime) {
         std::error_code timeError;
         const auto modified =

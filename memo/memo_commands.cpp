@@ -49,7 +49,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
       }
       if (!namesInTable.IsNewFileName(pending[k])) continue;
     }
-    const MemoLoadResult loaded = m_doc.LoadMemo(k);
+    const MemoLoadResult loaded = m_doc.LoadMemo(k).result;
     MemoEntry& row = pending[k];
     if (loaded != MemoLoadResult::loaded) {
       m_window.ShowMessage(jww::MultiByteFromNative(row.fileName) +
@@ -148,7 +148,9 @@ void MemoCommands::OnExecute() {
   callbacks.beforeRow = [&](size_t i) {
     return m_window.ReportProgress(prepared++, total, entries[i].path);
   };
-  callbacks.afterRow = [](size_t, const RowResult&) {};
+  callbacks.afterRow = [&](size_t, const RowResult& result) {
+    if (!result.message.empty()) m_window.ShowMessage(result.message);
+  };
   // Cancel stops after the batch at hand is on disk and in place.
   const size_t done = ExecuteRowsInBatches(m_doc, changed, callbacks);
   RefreshGrid();

@@ -50,7 +50,7 @@ class TableCommandsTest : public ::testing::Test {
 
   test::FaultyFileServices files;
   test::RecordingWindow window;
-  CTav1Doc doc{files, window};
+  CTav1Doc doc{files};
   MemoCommands commands{doc, window};
 };
 
