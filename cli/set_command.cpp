@@ -21,6 +21,7 @@
 #include "cli/usage_error.h"
 #include "format/file_services.h"
 #include "format/native_path.h"
+#include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/char_mapping.h"
 #include "memo/execute.h"
@@ -51,36 +52,32 @@ struct FileResult {
 bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
                const std::vector<std::string>& paths, Progress& progress) {
   results.assign(paths.size(), FileResult{});
-  for (size_t i = 0; i < paths.size(); ++i) {
-    tav1::MemoEntry row;
-    row.path = paths[i];
-    tav1::SplitPath(row);
-    doc.pending.push_back(std::move(row));
-  }
-  bool complete = true;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    tav1::MemoEntry& loaded = doc.pending[i];
-    if (doc.Files().Interrupted()) {
-      complete = false;
-      break;
-    }
-    progress.Step(i, paths.size(), paths[i]);
-    const tav1::MemoLoad load = doc.LoadMemo(i);
-    if (load.result != tav1::MemoLoadResult::loaded) {
-      results[i].error = load.reason;
+  tav1::AddRules rules;
+  rules.naturalOrder = false;
+  rules.oneFolder = false;
+  rules.skipDuplicates = false;
+  rules.keepRejected = true;
+  tav1::AddCallbacks callbacks;
+  callbacks.beforeFile = [&](size_t i, size_t total, const std::string& path) {
+    if (doc.Files().Interrupted()) return false;
+    progress.Step(i, total, path);
+    return true;
+  };
+  size_t i = 0;
+  callbacks.afterFile = [&](const tav1::AddedFile& file) {
+    FileResult& result = results[i];
+    if (file.outcome == tav1::AddOutcome::added) {
+      result.loaded = true;
+      result.oldLine1 = file.row->line1;
+      result.oldLine2 = file.row->line2;
+    } else {
+      result.error = file.reason;
       progress.Clear();
-      ReportFileFailure(paths[i], *results[i].error);
-      continue;
+      ReportFileFailure(paths[i], file.reason);
     }
-    loaded.mark1 = tav1::Mark::unchanged;
-    loaded.mark2 = tav1::Mark::unchanged;
-    results[i].loaded = true;
-    results[i].oldLine1 = loaded.line1;
-    results[i].oldLine2 = loaded.line2;
-  }
-  doc.entries = std::move(doc.pending);
-  doc.pending.clear();
-  return complete;
+    ++i;
+  };
+  return tav1::AddFiles(doc, paths, rules, callbacks) == 0;
 }
 
 // Gives the loaded rows their new lines and marks "■" each line that ends up different from

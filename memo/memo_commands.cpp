@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/text_encoding.h"
+#include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
@@ -20,50 +21,28 @@ void MemoCommands::OnAddFiles() { AddChosenPaths(m_window.ChooseFiles(selectedFo
 void MemoCommands::AddPaths(std::vector<std::string> paths) { AddChosenPaths(paths); }
 
 void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
-  std::vector<MemoEntry>& pending = m_doc.pending;
-  std::vector<MemoEntry>& entries = m_doc.entries;
-  pending.clear();
-  for (const std::string& path : paths) {
-    MemoEntry row;
-    row.path = path;
-    SplitPath(row);
-    pending.push_back(std::move(row));
-  }
-  std::stable_sort(pending.begin(), pending.end(), [](const MemoEntry& a, const MemoEntry& b) {
-    return NaturalLess(a.fileName, b.fileName);
-  });
-
-  // The folder and duplicate rules hold against the table as it grows, so a drop of files
-  // from several folders cannot mix folders either (one dialog only ever yields one folder).
-  TableFileNames namesInTable(entries);
-  size_t notAdded = 0;  // files left when the user cancelled
-  for (size_t k = 0; k < pending.size(); ++k) {
-    if (!m_window.ReportProgress(k, pending.size(), pending[k].path)) {
-      notAdded = pending.size() - k;
-      break;
-    }
-    if (!entries.empty()) {
-      if (pending[k].folder != entries.front().folder) {
+  AddCallbacks callbacks;
+  callbacks.beforeFile = [&](size_t done, size_t total, const std::string& path) {
+    return m_window.ReportProgress(done, total, path);
+  };
+  callbacks.afterFile = [&](const AddedFile& file) {
+    switch (file.outcome) {
+      case AddOutcome::added:
+      case AddOutcome::duplicate:
+        break;
+      case AddOutcome::otherFolder:
         m_window.ShowMessage(std::string(kMsgOtherFolder));
         break;
-      }
-      if (!namesInTable.IsNewFileName(pending[k])) continue;
+      case AddOutcome::notReadable:
+      case AddOutcome::memoNotSjis:
+        m_window.ShowMessage(jww::MultiByteFromNative(file.fileName) +
+                             std::string(file.outcome == AddOutcome::memoNotSjis
+                                             ? kMsgSuffixMemoNotSjis
+                                             : kMsgSuffixNotReadable));
+        break;
     }
-    const MemoLoadResult loaded = m_doc.LoadMemo(k).result;
-    MemoEntry& row = pending[k];
-    if (loaded != MemoLoadResult::loaded) {
-      m_window.ShowMessage(jww::MultiByteFromNative(row.fileName) +
-                           std::string(loaded == MemoLoadResult::memoNotEditable
-                                           ? kMsgSuffixMemoNotSjis
-                                           : kMsgSuffixNotReadable));
-      continue;
-    }
-    row.mark1 = Mark::unchanged;
-    row.mark2 = Mark::unchanged;
-    namesInTable.Add(row);
-    entries.push_back(std::move(row));  // pending is emptied below
-  }
-  pending.clear();
+  };
+  const size_t notAdded = AddFiles(m_doc, paths, AddRules{}, callbacks);
   RefreshGrid();
   if (notAdded > 0) m_window.ShowMessage(NotAddedMessage(notAdded));
 }
