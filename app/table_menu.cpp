@@ -228,7 +228,7 @@ void TableMenu::ImportTable() {
       target.mark2 = Mark::changed;
     }
   }
-  m_view.RefreshGrid();
+  m_view.Commands().RefreshGrid();
 }
 
 void TableMenu::RestoreSelected() {
@@ -275,7 +275,7 @@ void TableMenu::RestoreSelected() {
     row.mark1 = Mark::unchanged;
     row.mark2 = Mark::unchanged;
   }
-  m_view.RefreshGrid();
+  m_view.Commands().RefreshGrid();
 }
 
 }  // namespace tav1

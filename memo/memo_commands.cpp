@@ -146,6 +146,28 @@ void MemoCommands::RefreshGrid() {
   m_window.Refresh();
 }
 
+GridSnapshot MemoCommands::Snapshot() const {
+  GridSnapshot grid;
+  for (int gridRow = 0; gridRow < kGridRows; ++gridRow) {
+    GridRowView& view = grid.rows[gridRow];
+    view.rowNumber = topIndex + gridRow + 1;
+    view.shaded = (topIndex + gridRow) % 2 != 0;
+    if (const MemoEntry* row = RowAtGrid(gridRow)) {
+      view.filled = true;
+      view.fileName = row->fileName;
+      view.path = row->path;
+      view.line1 = row->line1;
+      view.line2 = row->line2;
+      view.marks = MarksText(*row);
+    }
+  }
+  if (!m_doc.entries.empty()) grid.folder = m_doc.entries.front().folder;
+  grid.scrollMaximum = ScrollMaximum();
+  grid.scrollPosition = topIndex;
+  grid.startNumber = startNumber;
+  return grid;
+}
+
 int MemoCommands::ScrollMaximum() const {
   return std::max(0, static_cast<int>(m_doc.entries.size()) - kScrollRowsShownAtEnd);
 }
