@@ -13,20 +13,9 @@
 #include "app-win32/tav1_view.h"
 #include "app-win32/win_text.h"
 #include "format/file_services.h"
-#include "memo/message_sink.h"
 #include "memo/tav1_doc.h"
 
 namespace {
-
-// The document reports failed saves through this; the form shows them in its message box.
-// The document is made before the form, so the form is named once it exists.
-class FormMessages : public tav1::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override {
-    if (form != nullptr) form->ShowMessage(text);
-  }
-  tav1::win::CTav1View* form = nullptr;
-};
 
 std::vector<std::string> CommandLineFiles() {
   std::vector<std::string> paths;
@@ -54,11 +43,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPWSTR /*com
   controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
 
-  FormMessages messages;
-  tav1::CTav1Doc doc(jww::FileServices::Native(), messages);
+  tav1::CTav1Doc doc(jww::FileServices::Native());
   tav1::win::CMainFrame frame(doc);
   if (!frame.Create(showCommand)) return 1;
-  messages.form = &frame.View();
   frame.AddStartFiles(CommandLineFiles());
   return frame.Run();
 }

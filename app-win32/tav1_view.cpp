@@ -19,7 +19,7 @@ namespace {
 // dialog's WM_INITDIALOG hands the form over.
 thread_local CTav1View* t_creating = nullptr;
 
-bool IsIn(int id, int first) { return id >= first && id < first + kGridRowCount; }
+bool IsIn(int id, int first) { return id >= first && id < first + kGridRows; }
 
 // Clears a flag when the scope ends, also on an exception.
 class FlagScope {
@@ -73,7 +73,7 @@ bool CTav1View::Create() {
   using namespace control_id;
   m_fileList = GetDlgItem(m_form, kFileList);
   m_scrollBar = GetDlgItem(m_form, kScrollBar);
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     m_line1Fields[row] = GetDlgItem(m_form, kLine1First + row);
     m_line2Fields[row] = GetDlgItem(m_form, kLine2First + row);
     m_markFields[row] = GetDlgItem(m_form, kMarksFirst + row);
@@ -270,43 +270,41 @@ void CTav1View::SetFieldText(HWND field, const std::wstring& text) {
 
 void CTav1View::RefreshGrid() {
   const FlagScope refreshing(m_refreshing);
-  const std::vector<MemoEntry>& entries = m_doc.entries;
-  const int topIndex = m_commands.topIndex;
+  const GridSnapshot grid = m_commands.Snapshot();
 
   SendMessageW(m_fileList, WM_SETREDRAW, FALSE, 0);
   SendMessageW(m_fileList, LVM_DELETEALLITEMS, 0, 0);  // also drops the selection
-  for (int row = 0; row < kGridRowCount; ++row) {
-    const MemoEntry* shown = m_commands.RowAtGrid(row);
-    std::wstring name = shown != nullptr ? FromUtf8(shown->fileName) : std::wstring();
+  for (int row = 0; row < kGridRows; ++row) {
+    const GridRowView& shown = grid.rows[row];
+    std::wstring name = FromUtf8(shown.fileName);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
     item.pszText = name.data();
     SendMessageW(m_fileList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    SetFieldText(m_line1Fields[row], shown != nullptr ? FromSjis(shown->line1) : std::wstring());
-    SetFieldText(m_line2Fields[row], shown != nullptr ? FromSjis(shown->line2) : std::wstring());
-    SetFieldText(m_markFields[row],
-                 shown != nullptr ? FromSjis(shown->mark1 + shown->mark2) : std::wstring());
-    SetFieldText(m_rowNumberFields[row], std::to_wstring(topIndex + row + 1));
+    SetFieldText(m_line1Fields[row], FromSjis(shown.line1));
+    SetFieldText(m_line2Fields[row], FromSjis(shown.line2));
+    SetFieldText(m_markFields[row], FromUtf8(shown.marks));
+    SetFieldText(m_rowNumberFields[row], std::to_wstring(shown.rowNumber));
     // The shading follows the table rows: redraw the fields in their new colours.
+    m_shaded[row] = shown.shaded;
     for (HWND field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
       InvalidateRect(field, nullptr, TRUE);
     }
   }
+  m_listTopIndex = grid.scrollPosition;
   SendMessageW(m_fileList, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(m_fileList, nullptr, TRUE);
 
-  if (!entries.empty()) m_commands.selectedFolder = entries.front().folder;
-  SetFieldText(m_folderField,
-               entries.empty() ? std::wstring() : FromUtf8(m_commands.selectedFolder));
+  SetFieldText(m_folderField, FromUtf8(grid.folder));
 
   // The range only: the bar keeps its position within it, and topIndex stays.
-  SetScrollRange(m_scrollBar, SB_CTL, 0, m_commands.ScrollMaximum(), TRUE);
-  for (int row = 0; row < kGridRowCount; ++row) {
+  SetScrollRange(m_scrollBar, SB_CTL, 0, grid.scrollMaximum, TRUE);
+  for (int row = 0; row < kGridRows; ++row) {
     SendMessageW(m_line1Fields[row], EM_SETMODIFY, FALSE, 0);
     SendMessageW(m_line2Fields[row], EM_SETMODIFY, FALSE, 0);
   }
-  SetFieldText(m_startNumberField, std::to_wstring(m_commands.startNumber));
+  SetFieldText(m_startNumberField, std::to_wstring(grid.startNumber));
 }
 
 void CTav1View::OnVScroll(int code) {
@@ -370,9 +368,8 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
     SendMessageW(field, EM_SETMODIFY, TRUE, 0);
   }
   if (!m_commands.SetLineFromUser(gridRow, line, std::move(*sjis))) return;
-  const MemoEntry* row = m_commands.RowAtGrid(gridRow);
   const FlagScope refreshing(m_refreshing);
-  SetFieldText(m_markFields[gridRow], FromSjis(row->mark1 + row->mark2));
+  SetFieldText(m_markFields[gridRow], FromUtf8(m_commands.Snapshot().rows[gridRow].marks));
 }
 
 INT_PTR CTav1View::OnCtlColorEdit(HDC dc, HWND control) {
@@ -385,7 +382,7 @@ INT_PTR CTav1View::OnCtlColorEdit(HDC dc, HWND control) {
   if (IsIn(id, kLine1First)) gridRow = id - kLine1First;
   if (IsIn(id, kLine2First)) gridRow = id - kLine2First;
   if (IsIn(id, kMarksFirst)) gridRow = id - kMarksFirst;
-  if (gridRow >= 0 && ((m_commands.topIndex + gridRow) % 2) != 0) {
+  if (gridRow >= 0 && m_shaded[gridRow]) {
     SetBkColor(dc, kShadedFieldColour);
     return reinterpret_cast<INT_PTR>(m_shadeBrush);
   }
@@ -402,7 +399,7 @@ void CTav1View::OnDrawItem(const DRAWITEMSTRUCT& draw) {
   if (draw.CtlID != static_cast<UINT>(control_id::kFileList) || draw.CtlType != ODT_LISTVIEW) {
     return;
   }
-  DrawFileListItem(draw.hwndItem, draw, m_commands.topIndex, m_evenRowColour);
+  DrawFileListItem(draw.hwndItem, draw, m_listTopIndex, m_evenRowColour);
 }
 
 // WindowServices

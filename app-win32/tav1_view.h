@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app-win32/progress_window.h"
+#include "app-win32/z_list.h"
+#include "form/form_template.h"
 #include "memo/memo_commands.h"
 #include "memo/tav1_doc.h"
 #include "memo/window_services.h"
@@ -22,7 +24,7 @@ namespace tav1::win {
 
 class CTav1View : public WindowServices {
  public:
-  static constexpr COLORREF kShadedFieldColour = RGB(0xF0, 0xF0, 0xF0);
+  static constexpr COLORREF kShadedFieldColour = kOddRowColour;
 
   CTav1View(CTav1Doc& doc, HWND frame);
   ~CTav1View() override;
@@ -80,10 +82,10 @@ class CTav1View : public WindowServices {
   HWND m_form = nullptr;
   HWND m_fileList = nullptr;
   HWND m_scrollBar = nullptr;
-  std::array<HWND, 10> m_line1Fields{};
-  std::array<HWND, 10> m_line2Fields{};
-  std::array<HWND, 10> m_markFields{};
-  std::array<HWND, 10> m_rowNumberFields{};
+  std::array<HWND, kGridRows> m_line1Fields{};
+  std::array<HWND, kGridRows> m_line2Fields{};
+  std::array<HWND, kGridRows> m_markFields{};
+  std::array<HWND, kGridRows> m_rowNumberFields{};
   HWND m_folderField = nullptr;
   HWND m_startNumberField = nullptr;
   HBRUSH m_shadeBrush = nullptr;  // one brush for every shaded field
@@ -91,6 +93,10 @@ class CTav1View : public WindowServices {
   ProgressWindow m_progress;
   bool m_commandRunning = false;
   bool m_refreshing = false;
+  // What the last refresh showed: which grid rows stand for odd table rows (their fields are
+  // shaded), and the table row of the first grid row (the file list shades its rows by it).
+  std::array<bool, kGridRows> m_shaded{};
+  int m_listTopIndex = 0;
 };
 
 }  // namespace tav1::win

@@ -1,14 +1,17 @@
 // The file list's rows (the file-name column of the grid): the list-view control 1000 of the
 // form, a report list with owner-drawn rows of fixed height. Each row is filled with the
-// window colour or, for odd table rows, 0xF0F0F0 like the shaded fields; a selected row shows
+// window colour or, for odd table rows, the shading of the shaded fields; a selected row shows
 // a highlight band over its text and 6 pixels more, not over the whole row.
 #pragma once
 
 #include <windows.h>
 
+#include "form/form_template.h"
+
 namespace tav1::win {
 
-inline constexpr COLORREF kOddRowColour = RGB(0xF0, 0xF0, 0xF0);
+inline constexpr COLORREF kOddRowColour =
+    RGB((kShadedFieldRgb >> 16) & 0xFF, (kShadedFieldRgb >> 8) & 0xFF, kShadedFieldRgb & 0xFF);
 // The band of a highlighted row ends this many pixels after the text.
 inline constexpr int kHighlightExtra = 6;
 // The list's one column, "カラム1", in pixels.

@@ -221,14 +221,14 @@ void TableMenu::ImportTable() {
     MemoEntry& target = *entry->second;
     if (row.line1 && *row.line1 != target.line1) {
       target.line1 = *row.line1;
-      target.mark1 = std::string(kMarkChanged);
+      target.mark1 = Mark::changed;
     }
     if (row.line2 && *row.line2 != target.line2) {
       target.line2 = *row.line2;
-      target.mark2 = std::string(kMarkChanged);
+      target.mark2 = Mark::changed;
     }
   }
-  m_view.RefreshGrid();
+  m_view.Commands().RefreshGrid();
 }
 
 void TableMenu::RestoreSelected() {
@@ -264,18 +264,18 @@ void TableMenu::RestoreSelected() {
   }
   // The row shows the restored drawing's lines, as if it had just been added.
   MemoEntry& row = doc.entries[index];
-  if (doc.LoadDrawing(row) && doc.drawing.kiso.m_strMemo.IsUtf16()) {
+  if (!doc.LoadDrawing(row) && doc.drawing.kiso.m_strMemo.IsUtf16()) {
     // Its memo holds text that Shift_JIS cannot hold: the row can no longer be edited.
-    row.mark1 = std::string(kMarkFailed);
-  } else if (!row.mark1.empty() && row.mark1 != kMarkFailed) {
+    row.mark1 = Mark::failed;
+  } else if (row.mark1 != Mark::none && row.mark1 != Mark::failed) {
     row.memo = doc.drawing.kiso.m_strMemo.Sjis();
     const MemoLines lines = SplitMemo(row.memo);
     row.line1 = lines.line1;
     row.line2 = lines.line2;
-    row.mark1 = std::string(kMarkUnchanged);
-    row.mark2 = std::string(kMarkUnchanged);
+    row.mark1 = Mark::unchanged;
+    row.mark2 = Mark::unchanged;
   }
-  m_view.RefreshGrid();
+  m_view.Commands().RefreshGrid();
 }
 
 }  // namespace tav1

@@ -11,18 +11,7 @@
 
 namespace tav1 {
 
-// The document reports failed saves through this; the form shows them in its message box.
-// The document is made before the form, so the form is named once it exists.
-class CTav1App::FormMessages : public MessageSink {
- public:
-  void ShowMessage(const std::string& text) override {
-    if (form != nullptr) form->ShowMessage(text);
-  }
-  CTav1View* form = nullptr;
-};
-
-CTav1App::CTav1App(jww::FileServices& files)
-    : m_files(files), m_messages(std::make_unique<FormMessages>()) {}
+CTav1App::CTav1App(jww::FileServices& files) : m_files(files) {}
 
 CTav1App::~CTav1App() = default;
 
@@ -46,9 +35,8 @@ bool CTav1App::InitInstance() {
     }
   }
 
-  m_doc = std::make_unique<CTav1Doc>(m_files, *m_messages);
+  m_doc = std::make_unique<CTav1Doc>(m_files);
   m_view = new CTav1View(*m_doc);
-  m_messages->form = m_view;
   m_frame = std::make_unique<CMainFrame>(m_view);
 
   m_view->OnInitialUpdate();

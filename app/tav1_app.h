@@ -41,11 +41,9 @@ class CTav1App {
   CTav1View& View() const { return *m_view; }
 
  private:
-  class FormMessages;
 
   jww::FileServices& m_files;
   std::unique_ptr<QTranslator> m_translator;  // removes itself from the application when deleted
-  std::unique_ptr<FormMessages> m_messages;  // the document's messages, shown by the form
   std::unique_ptr<CTav1Doc> m_doc;
   std::unique_ptr<CMainFrame> m_frame;  // owns the form
   CTav1View* m_view = nullptr;

@@ -29,10 +29,10 @@ void ShowFromStart(QLineEdit* field, const QString& text) {
   field->setCursorPosition(0);
 }
 
-bool IsIn(int id, int first) { return id >= first && id < first + kGridRowCount; }
+bool IsIn(int id, int first) { return id >= first && id < first + kGridRows; }
 
 int RowNumberIndex(int id) {
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     if (control_id::RowNumber(row) == id) return row;
   }
   return -1;
@@ -62,7 +62,7 @@ CTav1View::CTav1View(CTav1Doc& doc, QWidget* parent)
   ConnectCommands();
   m_tableMenu = new TableMenu(*this);
   m_tableMenu->AttachToList(m_fileList);
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     for (QWidget* field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
       m_tableMenu->AttachToField(field, row);
     }
@@ -155,7 +155,7 @@ void CTav1View::LevelFileListWithGrid() {
   // Each list row is as high as the distance between two line fields, and the first starts
   // level with the first line field, so that a file name stays beside its memo lines.
   QVector<int> heights;
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     const int top = m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * row);
     heights.push_back(m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * (row + 1)) - top);
   }
@@ -181,7 +181,7 @@ void CTav1View::ConnectCommands() {
   connect(quit, &QPushButton::clicked, this, &CTav1View::OnQuit);
 
   connect(m_scrollBar, &QScrollBar::valueChanged, this, &CTav1View::OnVScroll);
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     // textEdited comes only from the user (typing, cut, paste, undo), never from setText:
     // text that the program puts into a field marks nothing.
     connect(m_line1Fields[row], &QLineEdit::textEdited, this,
@@ -218,45 +218,35 @@ void CTav1View::AddDroppedPaths(std::vector<std::string> nativePaths) {
 }
 
 void CTav1View::RefreshGrid() {
-  const std::vector<MemoEntry>& entries = m_doc.entries;
-  const int topIndex = m_commands.topIndex;
+  const GridSnapshot grid = m_commands.Snapshot();
 
   m_fileList->clear();  // also drops the selection
-  m_fileList->SetTopIndex(topIndex);
-  for (int row = 0; row < kGridRowCount; ++row) {
-    const MemoEntry* shown = m_commands.RowAtGrid(row);
-    if (shown != nullptr) {
-      m_fileList->AddRow(QString::fromUtf8(shown->fileName), QString::fromUtf8(shown->path));
-    } else {
-      m_fileList->AddRow(QString(), QString());
-    }
-    ShowFromStart(m_line1Fields[row], shown != nullptr ? FromSjis(shown->line1) : QString());
-    ShowFromStart(m_line2Fields[row], shown != nullptr ? FromSjis(shown->line2) : QString());
-    ShowFromStart(m_markFields[row],
-                  shown != nullptr ? FromSjis(shown->mark1 + shown->mark2) : QString());
-    m_rowNumberFields[row]->SetNumber(topIndex + row + 1);
-    ShadeGridRow(row);
+  m_fileList->SetTopIndex(grid.scrollPosition);
+  for (int row = 0; row < kGridRows; ++row) {
+    const GridRowView& shown = grid.rows[row];
+    m_fileList->AddRow(QString::fromUtf8(shown.fileName), QString::fromUtf8(shown.path));
+    ShowFromStart(m_line1Fields[row], FromSjis(shown.line1));
+    ShowFromStart(m_line2Fields[row], FromSjis(shown.line2));
+    ShowFromStart(m_markFields[row], QString::fromUtf8(shown.marks));
+    m_rowNumberFields[row]->SetNumber(shown.rowNumber);
+    ShadeGridRow(row, shown.shaded);
   }
-
-  if (!entries.empty()) m_commands.selectedFolder = entries.front().folder;
-  ShowFromStart(m_folderField,
-                entries.empty() ? QString() : QString::fromUtf8(m_commands.selectedFolder));
+  ShowFromStart(m_folderField, QString::fromUtf8(grid.folder));
 
   {
     // The range only: the position stays where it is, clamped by the bar, and topIndex with it.
     const QSignalBlocker blocker(m_scrollBar);
-    m_scrollBar->setRange(0, m_commands.ScrollMaximum());
+    m_scrollBar->setRange(0, grid.scrollMaximum);
   }
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     m_line1Fields[row]->setModified(false);
     m_line2Fields[row]->setModified(false);
   }
-  ShowFromStart(m_startNumberField, QString::number(m_commands.startNumber));
+  ShowFromStart(m_startNumberField, QString::number(grid.startNumber));
 }
 
-void CTav1View::ShadeGridRow(int gridRow) {
-  const bool oddTableRow = ((m_commands.topIndex + gridRow) % 2) != 0;
-  const QColor colour = oddTableRow ? QColor::fromRgb(kShadedFieldColour) : m_fieldColour;
+void CTav1View::ShadeGridRow(int gridRow, bool shaded) {
+  const QColor colour = shaded ? QColor::fromRgb(kShadedFieldColour) : m_fieldColour;
   for (LineField* field : {m_line1Fields[gridRow], m_line2Fields[gridRow], m_markFields[gridRow]}) {
     QPalette colours = field->palette();
     if (colours.color(QPalette::Base) == colour) continue;
@@ -270,8 +260,8 @@ void CTav1View::OnVScroll(int position) { m_commands.ScrollTo(position); }
 void CTav1View::OnLineChanged(int line, int gridRow) {
   const LineField* field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
   if (!m_commands.SetLineFromUser(gridRow, line, ToSjis(field->text()))) return;
-  const MemoEntry* row = m_commands.RowAtGrid(gridRow);
-  ShowFromStart(m_markFields[gridRow], FromSjis(row->mark1 + row->mark2));
+  ShowFromStart(m_markFields[gridRow],
+                QString::fromUtf8(m_commands.Snapshot().rows[gridRow].marks));
 }
 
 void CTav1View::OnQuit() {

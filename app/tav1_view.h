@@ -18,6 +18,7 @@
 
 #include "app/dialog_units.h"
 #include "app/progress_display.h"
+#include "form/form_template.h"
 #include "memo/memo_commands.h"
 #include "memo/tav1_doc.h"
 #include "memo/window_services.h"
@@ -38,7 +39,7 @@ class CTav1View : public QWidget, public WindowServices {
   Q_OBJECT
 
  public:
-  static constexpr QRgb kShadedFieldColour = 0xF0F0F0;
+  static constexpr QRgb kShadedFieldColour = kShadedFieldRgb;
 
   // Runs the file chooser from `initialFolder` (native path, may be empty); returns the chosen
   // files' native paths, none when cancelled.
@@ -97,7 +98,7 @@ class CTav1View : public QWidget, public WindowServices {
   void OnVScroll(int position);
   void OnLineChanged(int line, int gridRow);
   void OnQuit();
-  void ShadeGridRow(int gridRow);
+  void ShadeGridRow(int gridRow, bool shaded);
 
   CTav1Doc& m_doc;
   MemoCommands m_commands;
@@ -110,10 +111,10 @@ class CTav1View : public QWidget, public WindowServices {
   TableMenu* m_tableMenu = nullptr;
   CZList* m_fileList = nullptr;
   QScrollBar* m_scrollBar = nullptr;
-  std::array<LineField*, 10> m_line1Fields{};
-  std::array<LineField*, 10> m_line2Fields{};
-  std::array<LineField*, 10> m_markFields{};
-  std::array<RowNumberField*, 10> m_rowNumberFields{};
+  std::array<LineField*, kGridRows> m_line1Fields{};
+  std::array<LineField*, kGridRows> m_line2Fields{};
+  std::array<LineField*, kGridRows> m_markFields{};
+  std::array<RowNumberField*, kGridRows> m_rowNumberFields{};
   QColor m_fieldColour;  // the background of unshaded fields
   QLineEdit* m_folderField = nullptr;
   LineField* m_startNumberField = nullptr;

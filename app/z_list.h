@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QVector>
 
+#include "form/form_template.h"
+
 namespace tav1 {
 
 class CZList : public QListWidget {
@@ -18,7 +20,7 @@ class CZList : public QListWidget {
   static constexpr int kDefaultRowHeight = 25;  // pixels
   static constexpr int kHighlightExtra = 6;     // pixels of highlight after the text
   static constexpr int kLabelInset = 2;         // pixels from the row's left edge to the text
-  static constexpr QRgb kOddRowColour = 0xF0F0F0;
+  static constexpr QRgb kOddRowColour = kShadedFieldRgb;
 
   explicit CZList(QWidget* parent = nullptr);
 

@@ -108,7 +108,7 @@ void BM_BatchAddFiles(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   for (auto _ : state) {
     QuietWindow window;
-    CTav1Doc doc(jww::FileServices::Native(), window);
+    CTav1Doc doc(jww::FileServices::Native());
     MemoCommands commands(doc, window);
     commands.AddPaths(drawings.paths);
     if (doc.entries.size() != drawings.paths.size() || window.messages != 0) {
@@ -162,7 +162,7 @@ int MeasureAdd(const std::string& argument) {
 
   const uint64_t before = ResidentBytes();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native(), window);
+  CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(paths);
   const uint64_t peak = PeakResidentBytes();
@@ -193,7 +193,7 @@ void BM_BatchPlainCopyTwice(benchmark::State& state) {
 void BM_BatchExecuteFileByFile(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native(), window);
+  CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(drawings.paths);
   const std::string backupFolder = BackupFolderFor(doc.entries.front().folder);
@@ -204,7 +204,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
     std::snprintf(line1, sizeof line1, "one %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
       row.line1 = line1;
-      row.mark1 = kMarkChanged;
+      row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
     for (size_t i = 0; i < doc.entries.size(); ++i) {
@@ -220,7 +220,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
 void BM_BatchExecute(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native(), window);
+  CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(drawings.paths);
   int run = 0;
@@ -231,13 +231,13 @@ void BM_BatchExecute(benchmark::State& state) {
     std::snprintf(line1, sizeof line1, "run %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
       row.line1 = line1;
-      row.mark1 = kMarkChanged;
+      row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
     commands.OnExecute();
   }
   for (const MemoEntry& row : doc.entries) {
-    if (row.mark1 != kMarkDone) state.SkipWithError("a row was not written");
+    if (row.mark1 != Mark::done) state.SkipWithError("a row was not written");
   }
   if (window.messages != 0) state.SkipWithError(("message: " + window.lastMessage).c_str());
   ReportFiles(state, drawings);

@@ -17,11 +17,11 @@
 #include "cli/progress.h"
 #include "cli/repeated_files.h"
 #include "cli/sjis_text.h"
-#include "cli/stderr_message_sink.h"
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
 #include "format/file_services.h"
 #include "format/native_path.h"
+#include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/char_mapping.h"
 #include "memo/execute.h"
@@ -47,46 +47,37 @@ struct FileResult {
   std::optional<std::filesystem::file_time_type> modified;
 };
 
-std::string LastErrorText(const tav1::CTav1Doc& doc, const char* fallback) {
-  return doc.LastError() ? doc.LastError()->message : fallback;
-}
-
 // Loads every file into the table, in argument order; unreadable ones keep their "×" row so
 // that each row's index stays its argument position. False when an interrupt stopped it.
-bool LoadTable(tav1::CTav1Doc& doc, StderrMessageSink& messages, std::vector<FileResult>& results,
+bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
                const std::vector<std::string>& paths, Progress& progress) {
   results.assign(paths.size(), FileResult{});
-  for (size_t i = 0; i < paths.size(); ++i) {
-    tav1::MemoEntry row;
-    row.path = paths[i];
-    tav1::SplitPath(row);
-    doc.pending.push_back(std::move(row));
-  }
-  bool complete = true;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    tav1::MemoEntry& loaded = doc.pending[i];
-    if (doc.Files().Interrupted()) {
-      complete = false;
-      break;
-    }
-    progress.Step(i, paths.size(), paths[i]);
-    messages.SetCurrentPath(paths[i]);
-    doc.LoadMemo(i);
-    if (loaded.mark1 == tav1::kMarkFailed) {
-      results[i].error = LastErrorText(doc, "could not be read");
+  tav1::AddRules rules;
+  rules.naturalOrder = false;
+  rules.oneFolder = false;
+  rules.skipDuplicates = false;
+  rules.keepRejected = true;
+  tav1::AddCallbacks callbacks;
+  callbacks.beforeFile = [&](size_t i, size_t total, const std::string& path) {
+    if (doc.Files().Interrupted()) return false;
+    progress.Step(i, total, path);
+    return true;
+  };
+  size_t i = 0;
+  callbacks.afterFile = [&](const tav1::AddedFile& file) {
+    FileResult& result = results[i];
+    if (file.outcome == tav1::AddOutcome::added) {
+      result.loaded = true;
+      result.oldLine1 = file.row->line1;
+      result.oldLine2 = file.row->line2;
+    } else {
+      result.error = file.reason;
       progress.Clear();
-      ReportFileFailure(paths[i], *results[i].error);
-      continue;
+      ReportFileFailure(paths[i], file.reason);
     }
-    loaded.mark1 = tav1::kMarkUnchanged;
-    loaded.mark2 = tav1::kMarkUnchanged;
-    results[i].loaded = true;
-    results[i].oldLine1 = loaded.line1;
-    results[i].oldLine2 = loaded.line2;
-  }
-  doc.entries = std::move(doc.pending);
-  doc.pending.clear();
-  return complete;
+    ++i;
+  };
+  return tav1::AddFiles(doc, paths, rules, callbacks) == 0;
 }
 
 // Gives the loaded rows their new lines and marks "■" each line that ends up different from
@@ -104,8 +95,8 @@ void EditLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
     tav1::MemoEntry& row = doc.entries[i];
     const bool line1Changed = row.line1 != results[i].oldLine1;
     const bool line2Changed = row.line2 != results[i].oldLine2;
-    row.mark1 = line1Changed ? tav1::kMarkChanged : tav1::kMarkUnchanged;
-    row.mark2 = line2Changed ? tav1::kMarkChanged : tav1::kMarkUnchanged;
+    row.mark1 = line1Changed ? tav1::Mark::changed : tav1::Mark::unchanged;
+    row.mark2 = line2Changed ? tav1::Mark::changed : tav1::Mark::unchanged;
     results[i].changed = line1Changed || line2Changed;
   }
 }
@@ -255,11 +246,10 @@ std::optional<std::string> SjisLine(const std::string& utf8, std::string& proble
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
                  const std::optional<int32_t>& start, const ExecuteOptions& options) {
   const jww::InterruptScope interrupts;
-  StderrMessageSink messages;
-  tav1::CTav1Doc doc(jww::FileServices::Native(), messages);
+  tav1::CTav1Doc doc(jww::FileServices::Native());
   Progress progress(!options.json);
   std::vector<FileResult> results;
-  bool complete = LoadTable(doc, messages, results, paths, progress);
+  bool complete = LoadTable(doc, results, paths, progress);
   EditLines(doc, results, lines, start);
 
   ResultPrinter printer(options.json, options.dryRun);
@@ -286,7 +276,6 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
       if (results[i].changed) {
         progress.Step(i, results.size(), paths[i]);
         if (doc.Files().Interrupted()) break;
-        messages.SetCurrentPath(paths[i]);
         RecordRow(doc.entries[i],
                   tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
                   options);
@@ -300,7 +289,6 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     callbacks.backupFolder = [&](const tav1::MemoEntry& row) { return BackupFolderOf(row, options); };
     callbacks.beforeRow = [&](size_t i) {
       progress.Step(i, results.size(), paths[i]);
-      messages.SetCurrentPath(paths[i]);
       if (options.keepMtime) {
         std::error_code timeError;
         const auto modified =

@@ -4,7 +4,7 @@ namespace tav1 {
 namespace {
 
 // Vertical positions of the row-number fields: 12 units apart, 13 between rows 4 and 5.
-constexpr int kRowNumberY[kGridRowCount] = {78, 90, 102, 114, 126, 139, 151, 163, 175, 187};
+constexpr int kRowNumberY[kGridRows] = {78, 90, 102, 114, 126, 139, 151, 163, 175, 187};
 
 std::vector<ControlTemplate> BuildTemplate() {
   using namespace control_id;
@@ -14,11 +14,11 @@ std::vector<ControlTemplate> BuildTemplate() {
       {kAddFiles, ControlKind::pushButton, "ﾌｧｲﾙ選択(追加)", 20, 11, 65, 15, kTabStop},
       {kScrollBar, ControlKind::scrollBar, "", 356, 76, 10, 122, kStyleNone},
   };
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     controls.push_back({kLine1First + row, ControlKind::edit, "", 164,
                         kGridFirstRowY + kGridRowPitch * row, 79, 12, kGridField});
   }
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     controls.push_back({kLine2First + row, ControlKind::edit, "", 244,
                         kGridFirstRowY + kGridRowPitch * row, 79, 12, kGridField});
   }
@@ -36,7 +36,7 @@ std::vector<ControlTemplate> BuildTemplate() {
       {kMoveDown, ControlKind::pushButton, "▼", 20, 144, 23, 21, kTabStop},
   };
   controls.insert(controls.end(), middle.begin(), middle.end());
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     controls.push_back({kMarksFirst + row, ControlKind::edit, "", 325,
                         kGridFirstRowY + kGridRowPitch * row, 18, 12, kGridField});
   }
@@ -46,7 +46,7 @@ std::vector<ControlTemplate> BuildTemplate() {
       {kNone, ControlKind::label, "■：変更有り", 324, 53, 46, 10, kStyleNone},
   };
   controls.insert(controls.end(), legends.begin(), legends.end());
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     controls.push_back({RowNumber(row), ControlKind::edit, "", 56, kRowNumberY[row], 9, 12,
                         kReadOnly | kRightAligned | kSunkenEdge | kTabStop});
   }

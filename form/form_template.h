@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "memo/grid.h"
+
 namespace tav1 {
 
 // Control ids. In the Qt window each control's widget carries its id as its object name, in
@@ -60,10 +62,13 @@ struct ControlTemplate {
 // Width and height of the form, dialog units.
 inline constexpr int kFormWidth = 383;
 inline constexpr int kFormHeight = 235;
-// Grid rows of the form, and the distance between two line fields, dialog units.
-inline constexpr int kGridRowCount = 10;
+// The grid's first row and the distance between two line fields, dialog units.
 inline constexpr int kGridFirstRowY = 78;
 inline constexpr int kGridRowPitch = 12;
+
+// The colour of the line and mark fields of odd table rows (0xRRGGBB): the shading that
+// tells the rows apart.
+inline constexpr unsigned kShadedFieldRgb = 0xF0F0F0;
 
 // The controls of the form, in template order.
 const std::vector<ControlTemplate>& FormTemplate();

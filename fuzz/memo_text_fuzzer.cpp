@@ -113,8 +113,8 @@ void CheckRunningNumbers(FuzzedDataProvider& input) {
   for (auto& row : entries) {
     row.line1 = input.ConsumeRandomLengthString(64);
     row.line2 = input.ConsumeRandomLengthString(64);
-    row.mark1 = tav1::kMarkUnchanged;
-    row.mark2 = tav1::kMarkDone;
+    row.mark1 = tav1::Mark::unchanged;
+    row.mark2 = tav1::Mark::done;
   }
   before = entries;
   tav1::NumberRows(entries, start);
@@ -124,13 +124,13 @@ void CheckRunningNumbers(FuzzedDataProvider& input) {
     for (int line = 0; line < 2; ++line) {
       const std::string& old = line == 0 ? before[i].line1 : before[i].line2;
       const std::string& now = line == 0 ? entries[i].line1 : entries[i].line2;
-      const std::string& mark = line == 0 ? entries[i].mark1 : entries[i].mark2;
-      const std::string& oldMark = line == 0 ? before[i].mark1 : before[i].mark2;
+      const tav1::Mark mark = line == 0 ? entries[i].mark1 : entries[i].mark2;
+      const tav1::Mark oldMark = line == 0 ? before[i].mark1 : before[i].mark2;
       const size_t placeholders = CountNonOverlapping(old, "%%");
       Require(now.find("%%") == std::string::npos, "no placeholder survives");
       Require(now.size() == old.size() + placeholders * number.size() - 2 * placeholders,
               "each placeholder becomes the row's number");
-      Require(placeholders > 0 ? mark == tav1::kMarkChanged : mark == oldMark,
+      Require(placeholders > 0 ? mark == tav1::Mark::changed : mark == oldMark,
               "only a line with a placeholder is marked changed");
     }
   }

@@ -12,14 +12,6 @@ namespace tav1 {
 
 namespace {
 
-// Holds a row's messages back while its batch is prepared: they are shown in table order
-// once the row's result is final.
-class HeldMessages final : public MessageSink {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> messages;
-};
-
 class Staging final : public RowStaging {
  public:
   jww::FileStatus StageBackup(jww::FileServices& files, const std::string& from,
@@ -70,8 +62,7 @@ class Staging final : public RowStaging {
 struct PreparedRow {
   size_t i = 0;
   MemoEntry before;  // the row as it was before it was executed
-  RowResult result;
-  std::vector<std::string> messages;
+  RowResult result;  // its message is told with the result, once the row's result is final
   std::unique_ptr<jww::StagedCopy> backup;
   std::unique_ptr<jww::ReplacementFile> replacement;
   std::optional<jww::FileIdentity> expected;
@@ -96,7 +87,7 @@ void Fail(CTav1Doc& doc, PreparedRow& row, ExecuteOutcome outcome, std::string r
       message = NameInMessages(entry) + std::string(kMsgSuffixBackupFailed);
       break;
     case ExecuteOutcome::changedOnDisk:
-      entry.mark1 = kMarkFailed;
+      entry.mark1 = Mark::failed;
       message = NameInMessages(entry) + std::string(kMsgSuffixChangedOnDisk);
       break;
     case ExecuteOutcome::saveFailed:
@@ -105,7 +96,6 @@ void Fail(CTav1Doc& doc, PreparedRow& row, ExecuteOutcome outcome, std::string r
     default:
       break;
   }
-  if (!message.empty()) row.messages.push_back(message);
   row.result = RowResult{};
   row.result.outcome = outcome;
   row.result.reason = std::move(reason);
@@ -236,12 +226,8 @@ size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
         const std::optional<std::string> backupFolder = callbacks.backupFolder(row.before);
         tidy(FolderOfRow(row.before));
         if (backupFolder) tidy(*backupFolder);
-        HeldMessages held;
-        MessageSink& shown = doc.RedirectMessages(held);
         staging.Clear();
         row.result = ExecuteRow(doc, i, backupFolder, &staging);
-        doc.RedirectMessages(shown);
-        row.messages = std::move(held.messages);
         if (row.result.outcome == ExecuteOutcome::interrupted) {
           staging.Clear();
           stop = true;
@@ -270,7 +256,6 @@ size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
         stop = true;
         continue;
       }
-      for (const std::string& message : row.messages) doc.Messages().ShowMessage(message);
       callbacks.afterRow(row.i, row.result);
       ++reported;
     }

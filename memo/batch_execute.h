@@ -59,7 +59,8 @@ struct BatchCallbacks {
   // prepared so far are still made durable and put in place.
   std::function<bool(size_t i)> beforeRow;
   // Called once for each row in `rows`, in that order, when its result is final (the rows of
-  // a batch when the batch is done); with the messages of the row already shown.
+  // a batch when the batch is done). The result's message is for the callback to show:
+  // told then, the messages come in table order, after the files are in place.
   std::function<void(size_t i, const RowResult& result)> afterRow;
 };
 

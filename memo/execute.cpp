@@ -26,13 +26,6 @@ RowResult Result(ExecuteOutcome outcome, std::string reason = {}, std::string me
   return result;
 }
 
-// A failed row whose message the user is shown.
-RowResult Told(MessageSink& messages, ExecuteOutcome outcome, std::string reason,
-               std::string message) {
-  messages.ShowMessage(message);
-  return Result(outcome, std::move(reason), std::move(message));
-}
-
 std::string BackupFailedMessage(const MemoEntry& row) {
   return row.fileName + std::string(kMsgSuffixBackupFailed);
 }
@@ -41,15 +34,15 @@ std::string NameInMessages(const MemoEntry& row) { return row.fileName; }
 
 // Turns the "■" marks of a processed row into "済"; a "×" that the reload left stays.
 void MarkProcessed(MemoEntry& row) {
-  if (row.mark1 == kMarkChanged) row.mark1 = kMarkDone;
-  if (row.mark2 == kMarkChanged) row.mark2 = kMarkDone;
+  if (row.mark1 == Mark::changed) row.mark1 = Mark::done;
+  if (row.mark2 == Mark::changed) row.mark2 = Mark::done;
 }
 
 // Line 1 was edited when it is marked "■", or, in a row whose mark1 carries the "×" of an
 // earlier failed reload, when it differs from the line taken when the file was added.
 bool Line1Edited(const MemoEntry& row) {
-  if (row.mark1 == kMarkChanged) return true;
-  return row.mark1 == kMarkFailed && row.line1 != SplitMemo(row.memo).line1;
+  if (row.mark1 == Mark::changed) return true;
+  return row.mark1 == Mark::failed && row.line1 != SplitMemo(row.memo).line1;
 }
 
 // The two files hold the same bytes; read through the file services.
@@ -119,9 +112,9 @@ std::string NeedsBackupReason(const jww::RewritePlan& plan) {
          "), which needs a backup copy; none is made with --no-backup";
 }
 
-RowResult ChangedOnDisk(CTav1Doc& doc, MemoEntry& row, std::string reason) {
-  row.mark1 = kMarkFailed;
-  return Told(doc.Messages(), ExecuteOutcome::changedOnDisk, std::move(reason),
+RowResult ChangedOnDisk(MemoEntry& row, std::string reason) {
+  row.mark1 = Mark::failed;
+  return Result(ExecuteOutcome::changedOnDisk, std::move(reason),
               NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
 }
 
@@ -135,10 +128,10 @@ std::optional<RowResult> BackUp(CTav1Doc& doc, MemoEntry& row, const std::string
       MakeBackup(files, row, backupFolder, read, inPlace, backupPath, staging);
   if (backedUp.IsOk()) return std::nullopt;
   if (backedUp.GetKind() == jww::FileStatus::changed) {
-    return ChangedOnDisk(doc, row, backedUp.Message());
+    return ChangedOnDisk(row, backedUp.Message());
   }
   if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, backedUp.Message());
-  return Told(doc.Messages(), ExecuteOutcome::backupFailed, backedUp.Message(),
+  return Result(ExecuteOutcome::backupFailed, backedUp.Message(),
               BackupFailedMessage(row));
 }
 
@@ -150,9 +143,9 @@ RowResult SaveFailed(CTav1Doc& doc, MemoEntry& row, const jww::FileIdentity& rea
   if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, reason);
   jww::FileInfo now;
   if (!files.Inspect(row.path, now).IsOk() || !now.identity.IsUnchanged(read)) {
-    return ChangedOnDisk(doc, row, reason);
+    return ChangedOnDisk(row, reason);
   }
-  return Told(doc.Messages(), ExecuteOutcome::saveFailed, reason,
+  return Result(ExecuteOutcome::saveFailed, reason,
               std::string(kind == jww::DrawingError::openFailed ? kMsgSaveOpenFailed
                                                                  : kMsgWriteFailed));
 }
@@ -170,7 +163,7 @@ RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
 
 std::string NewMemo(CTav1Doc& doc, const MemoEntry& row) {
   return MergeMemo(doc.drawing.kiso.m_strMemo.Sjis(), Line1Edited(row) ? &row.line1 : nullptr,
-                   row.mark2 == kMarkChanged ? &row.line2 : nullptr);
+                   row.mark2 == Mark::changed ? &row.line2 : nullptr);
 }
 
 // The rewrite of a drawing of which only the header was read: the new file is written first
@@ -200,7 +193,7 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
     case jww::DrawingSlot::SpliceResult::writeFailed:
       break;
     case jww::DrawingSlot::SpliceResult::readFailed:
-      row.mark1 = kMarkFailed;
+      row.mark1 = Mark::failed;
       MarkProcessed(row);
       return Result(ExecuteOutcome::reloadFailed, splice.message);
     case jww::DrawingSlot::SpliceResult::notVouched:
@@ -212,7 +205,7 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
   // is not taken.
   jww::FileInfo read;
   if (!files.Inspect(row.path, read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
-    return ChangedOnDisk(doc, row, "the file was written by another program while it was read");
+    return ChangedOnDisk(row, "the file was written by another program while it was read");
   }
   if (files.Interrupted()) {
     return Result(ExecuteOutcome::interrupted,
@@ -250,9 +243,8 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
                            const jww::FileInfo& before, RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   jww::FileServices& files = doc.Files();
-  MessageSink& messages = doc.Messages();
   const auto changedOnDisk = [&](std::string reason) {
-    return ChangedOnDisk(doc, row, std::move(reason));
+    return ChangedOnDisk(row, std::move(reason));
   };
 
   // The identity of the file whose bytes were just read: a file written while it was read
@@ -265,11 +257,11 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
 
   jww::RewritePlan plan;
   if (const jww::FileStatus planned = files.PlanRewrite(row.path, plan); !planned.IsOk()) {
-    return Told(messages, ExecuteOutcome::saveFailed, planned.Message(),
+    return Result(ExecuteOutcome::saveFailed, planned.Message(),
                 std::string(kMsgSaveOpenFailed));
   }
   if (plan.inPlace && !backupFolder) {
-    return Told(messages, ExecuteOutcome::saveFailed, NeedsBackupReason(plan),
+    return Result(ExecuteOutcome::saveFailed, NeedsBackupReason(plan),
                 std::string(kMsgSaveOpenFailed));
   }
 
@@ -301,7 +293,7 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
 }  // namespace
 
 bool HasChangedLine(const MemoEntry& row) {
-  return row.mark1 == kMarkChanged || row.mark2 == kMarkChanged;
+  return row.mark1 == Mark::changed || row.mark2 == Mark::changed;
 }
 
 std::string BackupFolderFor(const std::string& folder) { return folder + "Bak"; }
@@ -318,27 +310,30 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
     jww::FileInfo before;
     const jww::FileStatus found = doc.Files().Inspect(row.path, before);
     if (!found.IsOk() || before.type != jww::FileInfo::Type::regular) {
-      row.mark1 = kMarkFailed;
+      row.mark1 = Mark::failed;
       MarkProcessed(row);
       return Result(ExecuteOutcome::reloadFailed,
                     found.IsOk() ? "cannot open for reading: not a regular file" : found.Message());
     }
-    const auto reloadFailed = [&] {
+    const auto reloadFailed = [&](const jww::DrawingError& error) {
       MarkProcessed(row);
-      return Result(ExecuteOutcome::reloadFailed,
-                    doc.LastError() ? doc.LastError()->message : "could not be read again");
+      return Result(ExecuteOutcome::reloadFailed, error.message);
     };
-    if (!doc.LoadForRewrite(row) || doc.RefuseMemoNotEditable(row)) return reloadFailed();
+    std::optional<jww::DrawingError> unreadable = doc.LoadForRewrite(row);
+    if (!unreadable) unreadable = doc.RefuseMemoNotEditable(row);
+    if (unreadable) return reloadFailed(*unreadable);
     if (doc.drawing.CanSplice()) {
       if (std::optional<RowResult> spliced = ExecuteSplicedRow(doc, i, backupFolder, before, staging)) {
         return *spliced;
       }
       // The full load and save decide.
-      if (!doc.LoadDrawing(row) || doc.RefuseMemoNotEditable(row)) return reloadFailed();
+      unreadable = doc.LoadDrawing(row);
+      if (!unreadable) unreadable = doc.RefuseMemoNotEditable(row);
+      if (unreadable) return reloadFailed(*unreadable);
     }
     return ExecuteLoadedRow(doc, i, backupFolder, before, staging);
   } catch (const std::bad_alloc&) {
-    return Told(doc.Messages(), ExecuteOutcome::saveFailed, "out of memory",
+    return Result(ExecuteOutcome::saveFailed, "out of memory",
                 std::string(kMsgWriteFailed));
   }
 }

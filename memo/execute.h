@@ -16,13 +16,13 @@ enum class ExecuteOutcome {
   unchanged,      // no line marked "■": nothing copied or written
   written,        // backed up (when asked) and rewritten; its "■" marks read "済"
   backupFailed,   // no backup copy could be made (or it would be the drawing itself): not
-                  // written, "■" kept, the user told
+                  // written, "■" kept, a message
   reloadFailed,   // the file no longer reads: not copied, not written, mark1 "×", a "■" in
                   // mark2 "済"
   saveFailed,     // the rewrite failed or was refused (a read-only drawing, no memory) and the
-                  // file keeps its old bytes; "■" kept, the user told
+                  // file keeps its old bytes; "■" kept, a message
   changedOnDisk,  // another program wrote the drawing while it was being rewritten: its
-                  // version is kept, mark1 "×", the user told
+                  // version is kept, mark1 "×", a message
   interrupted,    // the run was asked to stop: the file is as it was, "■" kept
 };
 
@@ -30,7 +30,9 @@ enum class ExecuteOutcome {
 // with the system's error text where there is one.
 struct RowResult {
   ExecuteOutcome outcome = ExecuteOutcome::unchanged;
-  std::string message;  // the message the user was shown (would be shown), UTF-8; or empty
+  // What the window tells the user about the row (UTF-8), or empty: ExecuteRow shows
+  // nothing itself, its caller shows or prints it.
+  std::string message;
   std::string reason;
   std::optional<std::string> backupPath;  // where the old bytes were copied
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/text_encoding.h"
+#include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
@@ -20,50 +21,28 @@ void MemoCommands::OnAddFiles() { AddChosenPaths(m_window.ChooseFiles(selectedFo
 void MemoCommands::AddPaths(std::vector<std::string> paths) { AddChosenPaths(paths); }
 
 void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
-  std::vector<MemoEntry>& pending = m_doc.pending;
-  std::vector<MemoEntry>& entries = m_doc.entries;
-  pending.clear();
-  for (const std::string& path : paths) {
-    MemoEntry row;
-    row.path = path;
-    SplitPath(row);
-    pending.push_back(std::move(row));
-  }
-  std::stable_sort(pending.begin(), pending.end(), [](const MemoEntry& a, const MemoEntry& b) {
-    return NaturalLess(a.fileName, b.fileName);
-  });
-
-  // The folder and duplicate rules hold against the table as it grows, so a drop of files
-  // from several folders cannot mix folders either (one dialog only ever yields one folder).
-  TableFileNames namesInTable(entries);
-  size_t notAdded = 0;  // files left when the user cancelled
-  for (size_t k = 0; k < pending.size(); ++k) {
-    if (!m_window.ReportProgress(k, pending.size(), pending[k].path)) {
-      notAdded = pending.size() - k;
-      break;
-    }
-    if (!entries.empty()) {
-      if (pending[k].folder != entries.front().folder) {
+  AddCallbacks callbacks;
+  callbacks.beforeFile = [&](size_t done, size_t total, const std::string& path) {
+    return m_window.ReportProgress(done, total, path);
+  };
+  callbacks.afterFile = [&](const AddedFile& file) {
+    switch (file.outcome) {
+      case AddOutcome::added:
+      case AddOutcome::duplicate:
+        break;
+      case AddOutcome::otherFolder:
         m_window.ShowMessage(std::string(kMsgOtherFolder));
         break;
-      }
-      if (!namesInTable.IsNewFileName(pending[k])) continue;
+      case AddOutcome::notReadable:
+      case AddOutcome::memoNotSjis:
+        m_window.ShowMessage(file.fileName +
+                             std::string(file.outcome == AddOutcome::memoNotSjis
+                                             ? kMsgSuffixMemoNotSjis
+                                             : kMsgSuffixNotReadable));
+        break;
     }
-    const MemoLoadResult loaded = m_doc.LoadMemo(k);
-    MemoEntry& row = pending[k];
-    if (loaded != MemoLoadResult::loaded) {
-      m_window.ShowMessage(row.fileName +
-                           std::string(loaded == MemoLoadResult::memoNotEditable
-                                           ? kMsgSuffixMemoNotSjis
-                                           : kMsgSuffixNotReadable));
-      continue;
-    }
-    row.mark1 = kMarkUnchanged;
-    row.mark2 = kMarkUnchanged;
-    namesInTable.Add(row);
-    entries.push_back(std::move(row));  // pending is emptied below
-  }
-  pending.clear();
+  };
+  const size_t notAdded = AddFiles(m_doc, paths, AddRules{}, callbacks);
   RefreshGrid();
   if (notAdded > 0) m_window.ShowMessage(NotAddedMessage(notAdded));
 }
@@ -148,7 +127,9 @@ void MemoCommands::OnExecute() {
   callbacks.beforeRow = [&](size_t i) {
     return m_window.ReportProgress(prepared++, total, entries[i].path);
   };
-  callbacks.afterRow = [](size_t, const RowResult&) {};
+  callbacks.afterRow = [&](size_t, const RowResult& result) {
+    if (!result.message.empty()) m_window.ShowMessage(result.message);
+  };
   // Cancel stops after the batch at hand is on disk and in place.
   const size_t done = ExecuteRowsInBatches(m_doc, changed, callbacks);
   RefreshGrid();
@@ -163,6 +144,28 @@ void MemoCommands::OnExecute() {
 void MemoCommands::RefreshGrid() {
   if (!m_doc.entries.empty()) selectedFolder = m_doc.entries.front().folder;
   m_window.Refresh();
+}
+
+GridSnapshot MemoCommands::Snapshot() const {
+  GridSnapshot grid;
+  for (int gridRow = 0; gridRow < kGridRows; ++gridRow) {
+    GridRowView& view = grid.rows[gridRow];
+    view.rowNumber = topIndex + gridRow + 1;
+    view.shaded = (topIndex + gridRow) % 2 != 0;
+    if (const MemoEntry* row = RowAtGrid(gridRow)) {
+      view.filled = true;
+      view.fileName = row->fileName;
+      view.path = row->path;
+      view.line1 = row->line1;
+      view.line2 = row->line2;
+      view.marks = MarksText(*row);
+    }
+  }
+  if (!m_doc.entries.empty()) grid.folder = m_doc.entries.front().folder;
+  grid.scrollMaximum = ScrollMaximum();
+  grid.scrollPosition = topIndex;
+  grid.startNumber = startNumber;
+  return grid;
 }
 
 int MemoCommands::ScrollMaximum() const {
@@ -188,7 +191,7 @@ bool MemoCommands::SetLineFromUser(int gridRow, int line, std::string sjisText) 
   if (shown == nullptr) return false;
   MemoEntry& row = m_doc.entries[topIndex + gridRow];
   (line == 1 ? row.line1 : row.line2) = std::move(sjisText);
-  (line == 1 ? row.mark1 : row.mark2) = kMarkChanged;
+  (line == 1 ? row.mark1 : row.mark2) = Mark::changed;
   return true;
 }
 

@@ -4,20 +4,42 @@
 // these and reaches the user through WindowServices.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "memo/grid.h"
 #include "memo/memo_entry.h"
 #include "memo/tav1_doc.h"
 #include "memo/window_services.h"
 
 namespace tav1 {
 
-inline constexpr int kGridRows = 10;
 // The scroll range ends at n - 8, not n - 10: at the lowest position the last two grid rows
 // are empty.
 inline constexpr int kScrollRowsShownAtEnd = 8;
+
+// What the grid shows, for a window to render as it is: the ten grid rows, the folder, the
+// scroll bar and the start number.
+struct GridRowView {
+  bool filled = false;   // a table row is behind it; an empty grid row shows blank fields
+  std::string fileName;  // native path string
+  std::string path;      // the whole path (for a tooltip), native
+  std::string line1;     // Shift_JIS
+  std::string line2;     // Shift_JIS
+  std::string marks;     // both marks, UTF-8, e.g. "□■"
+  int rowNumber = 0;     // the table row's number, counted from 1 (shown also for empty rows)
+  bool shaded = false;   // it stands for an odd table row: its fields take the shading colour
+};
+
+struct GridSnapshot {
+  std::array<GridRowView, kGridRows> rows;
+  std::string folder;        // the table's folder (native), empty for an empty table
+  int scrollMaximum = 0;     // the scroll range is 0..scrollMaximum
+  int scrollPosition = 0;    // the table row shown in the first grid row
+  int32_t startNumber = 1;
+};
 
 class MemoCommands {
  public:
@@ -38,6 +60,9 @@ class MemoCommands {
   // one, so the chooser opens where the user was) and redraws the grid. Every command that
   // changed something ends here; the form calls it for its own redraws.
   void RefreshGrid();
+
+  // What the grid shows now.
+  GridSnapshot Snapshot() const;
 
   // The grid's scroll range is 0..ScrollMaximum().
   int ScrollMaximum() const;

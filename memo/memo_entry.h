@@ -1,18 +1,27 @@
-// MemoEntry: one row of the file table (a drawing's path, its two editable memo lines and a
-// change mark per line), and the four marks. Memo text and marks are Shift_JIS bytes; the
-// path and its parts are native path strings.
+// MemoEntry: one row of the file table (a drawing's path, its two editable memo lines and the
+// state of each line), and the marks the grid shows for those states. Memo text is Shift_JIS
+// bytes; the path and its parts are native path strings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tav1 {
 
-// The marks, as Shift_JIS byte strings.
-inline constexpr std::string_view kMarkUnchanged = "\x81\xA0";  // □ line unchanged
-inline constexpr std::string_view kMarkChanged = "\x81\xA1";    // ■ changed, not yet written
-inline constexpr std::string_view kMarkDone = "\x8D\xCF";       // 済 written by execute
-inline constexpr std::string_view kMarkFailed = "\x81\x7E";     // × the drawing failed to load
+// What became of one memo line of a row. The grid shows it as a mark; logic compares states,
+// never the marks' glyphs.
+enum class Mark : uint8_t {
+  none,       // a row not yet in the table: no mark
+  unchanged,  // "□" the line as the file holds it
+  changed,    // "■" edited, not yet written
+  done,       // "済" written by "実　行"
+  failed,     // "×" (line 1 only, it stands for the row) the drawing did not load, or was
+              // kept because another program wrote it
+};
+
+// The mark of a state as the grid shows it, UTF-8: "□", "■", "済", "×", or empty for none.
+std::string_view MarkText(Mark mark);
 
 class MemoEntry {
  public:
@@ -26,13 +35,16 @@ class MemoEntry {
   std::string memo;      // the whole memo as read; carried, never written back by itself
   std::string line2;     // memo line 2
   std::string line1;     // memo line 1
-  std::string mark1;     // mark of line 1; also carries the row's "×"
-  std::string mark2;     // mark of line 2
+  Mark mark1 = Mark::none;  // state of line 1; also carries the row's failure
+  Mark mark2 = Mark::none;  // state of line 2
   std::string folder;    // path up to and including the last separator
   std::string fileName;  // path after the last separator
   std::string path;      // full path of the drawing
 
   bool operator==(const MemoEntry&) const = default;
 };
+
+// The marks of both lines as the grid's mark field shows them, e.g. "□■" (UTF-8).
+std::string MarksText(const MemoEntry& row);
 
 }  // namespace tav1

@@ -27,8 +27,8 @@ void NumberRows(std::vector<MemoEntry>& entries, int32_t startNumber) {
     const std::string numberText =
         CStrSplit::IntToText(static_cast<int64_t>(startNumber) + static_cast<int64_t>(i));
     MemoEntry& row = entries[i];
-    if (ReplacePlaceholders(row.line1, numberText)) row.mark1 = kMarkChanged;
-    if (ReplacePlaceholders(row.line2, numberText)) row.mark2 = kMarkChanged;
+    if (ReplacePlaceholders(row.line1, numberText)) row.mark1 = Mark::changed;
+    if (ReplacePlaceholders(row.line2, numberText)) row.mark2 = Mark::changed;
   }
 }
 

@@ -133,7 +133,7 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   EXPECT_EQ(window.Text(kExecute), W("実　行"));
 
   // The empty table.
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     EXPECT_EQ(window.Text(RowNumber(row)), std::to_wstring(row + 1));
     EXPECT_EQ(window.ListText(row), L"");
   }
@@ -185,7 +185,7 @@ TEST_F(WindowTest, AddsTheCommandLineFilesScrollsAndShadesTheRows) {
 
   // The damaged drawing is reported by name and left out; the others come in natural order.
   EXPECT_EQ(window.messages, std::vector<std::wstring>{W("図5a.jwwは対象外です")});
-  for (int row = 0; row < kGridRowCount; ++row) {
+  for (int row = 0; row < kGridRows; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(window.ListText(row), Wide(CP_UTF8, names[row]));
     EXPECT_EQ(window.Text(kLine1First + row), W("一行目") + std::to_wstring(row + 1));
@@ -205,7 +205,7 @@ TEST_F(WindowTest, AddsTheCommandLineFilesScrollsAndShadesTheRows) {
   RECT field{};
   GetClientRect(window.Control(kLine1First), &field);
   const auto listRowColour = [&](int row) {
-    const int pitch = list.bottom / kGridRowCount;
+    const int pitch = list.bottom / kGridRows;
     return window.Pixel(kFileList, list.right - 4, row * pitch + pitch / 2);
   };
   const auto fieldColour = [&](int row) {

@@ -132,7 +132,7 @@ TEST_F(FormTest, TheFormHasItsTrueSizeWithTheMetricCompatibleFont) {
 
   // The window of the test platform (96 dpi) has that size, and its grid rows that pitch.
   EXPECT_EQ(View().size(), form.size());
-  for (int row = 0; row + 1 < kGridRowCount; ++row) {
+  for (int row = 0; row + 1 < kGridRows; ++row) {
     const int pitch = Line1(row + 1)->y() - Line1(row)->y();
     EXPECT_GE(pitch, 19) << row;
     EXPECT_LE(pitch, 20) << row;

@@ -45,9 +45,9 @@ inline void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
-inline const std::string kUnchanged(kMarkUnchanged);
-inline const std::string kChanged(kMarkChanged);
-inline const std::string kDone(kMarkDone);
+inline constexpr Mark kUnchanged = Mark::unchanged;
+inline constexpr Mark kChanged = Mark::changed;
+inline constexpr Mark kDone = Mark::done;
 
 class FormTest : public ::testing::Test {
  protected:

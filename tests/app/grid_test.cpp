@@ -140,7 +140,7 @@ TEST_F(GridTest, ScrollsRowByRowWithTheRowNumbersAndDropsTheSelection) {
   EXPECT_EQ(RowNumber(0)->text(), QStringLiteral("1"));
 
   for (const MemoEntry& row : Entries()) {
-    EXPECT_EQ(row.mark1 + row.mark2, kUnchanged + kUnchanged) << "a refresh marks nothing";
+    EXPECT_EQ(MarksText(row), "□□") << "a refresh marks nothing";
   }
 }
 
@@ -369,7 +369,7 @@ TEST_F(GridTest, NumbersThePlaceholdersFromTheTypedStartNumber) {
     std::vector<std::string> line1s;
     for (const MemoEntry& row : Entries()) {
       line1s.push_back(row.line1);
-      EXPECT_EQ(row.mark1 + row.mark2, kChanged + kUnchanged);
+      EXPECT_EQ(MarksText(row), "■□");
     }
     EXPECT_EQ(line1s, c.line1s);
     EXPECT_EQ(Line1(2)->text().toStdString(), c.line1s[2]);

@@ -111,12 +111,12 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
 
   ASSERT_EQ(Entries().size(), 3u);
   EXPECT_EQ(Entries()[0].line2, Sjis("二行目"));
-  EXPECT_EQ(Entries()[0].mark1 + Entries()[0].mark2, kUnchanged + kChanged);
+  EXPECT_EQ(MarksText(Entries()[0]), "□■");
   EXPECT_EQ(Entries()[1].fileName, "d01.jww");
   EXPECT_EQ(Entries()[1].line2, "");
-  EXPECT_EQ(Entries()[1].mark1 + Entries()[1].mark2, kUnchanged + kChanged);
+  EXPECT_EQ(MarksText(Entries()[1]), "□■");
   EXPECT_EQ(Entries()[2].line2, "two 02");  // the same line: no mark
-  EXPECT_EQ(Entries()[2].mark1 + Entries()[2].mark2, kUnchanged + kUnchanged);
+  EXPECT_EQ(MarksText(Entries()[2]), "□□");
   EXPECT_EQ(Marks(0)->text(), QString::fromUtf8("□■"));
   EXPECT_TRUE(messages.empty());
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "memo/add_files.h"
 #include "memo/memo_messages.h"
 #include "memo/path_split.h"
 #include "tests/memo/memo_files_fixture.h"
@@ -13,7 +14,7 @@
 namespace tav1::test {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
+constexpr Mark kUnchanged = Mark::unchanged;
 
 std::string NotReadable(const std::string& name) {
   return name + std::string(kMsgSuffixNotReadable);
@@ -153,6 +154,75 @@ TEST_F(MemoFilesTest, StoppingTheAddKeepsTheFilesAlreadyTaken) {
   EXPECT_TRUE(doc.pending.empty());
   EXPECT_EQ(window.refreshCount, 1);
   EXPECT_EQ(window.messages, std::vector<std::string>{NotAddedMessage(2)}) << "c and d are left";
+}
+
+// The command line's rules keep one row per argument, in argument order, rejected drawings
+// as "×" rows with the reason; the window's rules sort, leave rejected and repeated files
+// out and stop at a file of another folder.
+TEST_F(MemoFilesTest, AddingByTheCommandLinesRulesAndTheWindowsRules) {
+  MakeDrawing("b10.jww", "ten");
+  MakeDrawing("b2.jww", "two");
+  TempDir::WriteBytes(dir.PathOf("bad.jww"), "JwwD");
+  std::filesystem::create_directories(dir.PathOf("other"));
+  MakeDrawing("other/c.jww", "other");
+  const std::vector<std::string> paths = {dir.PathOf("b10.jww"), dir.PathOf("bad.jww"),
+                                          dir.PathOf("b2.jww"), dir.PathOf("b10.jww"),
+                                          dir.PathOf("other/c.jww")};
+  struct Seen {
+    std::string fileName;
+    AddOutcome outcome;
+    bool hasRow;
+  };
+  const auto add = [&](const AddRules& rules) {
+    std::vector<Seen> seen;
+    AddCallbacks callbacks;
+    callbacks.afterFile = [&](const AddedFile& file) {
+      EXPECT_EQ(file.reason.empty(), file.outcome == AddOutcome::added) << file.fileName;
+      seen.push_back({file.fileName, file.outcome, file.row != nullptr});
+    };
+    EXPECT_EQ(AddFiles(doc, paths, rules, callbacks), 0u);
+    return seen;
+  };
+
+  AddRules commandLine;
+  commandLine.naturalOrder = false;
+  commandLine.oneFolder = false;
+  commandLine.skipDuplicates = false;
+  commandLine.keepRejected = true;
+  const std::vector<Seen> byArguments = add(commandLine);
+  const std::vector<std::pair<std::string, AddOutcome>> expectedArguments = {
+      {"b10.jww", AddOutcome::added},
+      {"bad.jww", AddOutcome::notReadable},
+      {"b2.jww", AddOutcome::added},
+      {"b10.jww", AddOutcome::added},
+      {"c.jww", AddOutcome::added}};
+  ASSERT_EQ(byArguments.size(), expectedArguments.size());
+  ASSERT_EQ(doc.entries.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(byArguments[i].fileName, expectedArguments[i].first);
+    EXPECT_EQ(byArguments[i].outcome, expectedArguments[i].second);
+    EXPECT_TRUE(byArguments[i].hasRow);
+    EXPECT_EQ(doc.entries[i].path, paths[i]);
+  }
+  EXPECT_EQ(doc.entries[1].mark1, Mark::failed);
+  EXPECT_EQ(doc.entries[1].mark2, Mark::none);
+
+  doc.entries.clear();
+  const std::vector<Seen> byWindow = add(AddRules{});
+  const std::vector<std::pair<std::string, AddOutcome>> expectedWindow = {
+      {"b2.jww", AddOutcome::added},
+      {"b10.jww", AddOutcome::added},
+      {"b10.jww", AddOutcome::duplicate},
+      {"bad.jww", AddOutcome::notReadable},
+      {"c.jww", AddOutcome::otherFolder}};
+  ASSERT_EQ(byWindow.size(), expectedWindow.size());
+  for (size_t i = 0; i < byWindow.size(); ++i) {
+    EXPECT_EQ(byWindow[i].fileName, expectedWindow[i].first);
+    EXPECT_EQ(byWindow[i].outcome, expectedWindow[i].second);
+    EXPECT_EQ(byWindow[i].hasRow, expectedWindow[i].second == AddOutcome::added);
+  }
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"b2.jww", "b10.jww"}));
+  EXPECT_TRUE(window.messages.empty()) << "adding tells nothing itself";
 }
 
 }  // namespace

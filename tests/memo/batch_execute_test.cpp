@@ -22,9 +22,9 @@
 namespace tav1::test {
 namespace {
 
-const std::string kChanged(kMarkChanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 // Hidden files (temporary files) in a folder; none when it does not exist.
 std::vector<std::string> HiddenIn(const std::string& folder) {
@@ -66,7 +66,8 @@ class BatchExecuteTest : public MemoFilesTest {
     }
   }
 
-  // Runs the rows as one batch; the rows whose result came, in the order they came.
+  // Runs the rows as one batch; the rows whose result came, in the order they came. Each
+  // result's message is shown as it comes, as the window does.
   std::vector<size_t> RunOneBatch(std::vector<RowResult>* results = nullptr) {
     std::vector<size_t> rows(kNames.size());
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
@@ -78,6 +79,7 @@ class BatchExecuteTest : public MemoFilesTest {
     callbacks.beforeRow = [](size_t) { return true; };
     callbacks.afterRow = [&](size_t i, const RowResult& result) {
       order.push_back(i);
+      if (!result.message.empty()) window.ShowMessage(result.message);
       if (results) results->push_back(result);
     };
     BatchLimits limits;

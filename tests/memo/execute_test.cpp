@@ -20,10 +20,10 @@
 namespace tav1::test {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
-const std::string kChanged(kMarkChanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kUnchanged = Mark::unchanged;
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -70,7 +70,7 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   EXPECT_EQ(Bytes("Bak/b.jww"), oldB);
   EXPECT_EQ(Bytes("Bak/c.jww"), oldC);
   EXPECT_FALSE(Exists(dir.PathOf("Bak/d.jww")));
-  const std::vector<std::pair<std::string, std::string>> marks = {
+  const std::vector<std::pair<Mark, Mark>> marks = {
       {kDone, kUnchanged}, {kUnchanged, kDone}, {kDone, kUnchanged}, {kUnchanged, kUnchanged}};
   for (size_t i = 0; i < marks.size(); ++i) {
     EXPECT_EQ(doc.entries[i].mark1, marks[i].first) << i;
@@ -125,7 +125,7 @@ class ExecuteFailureTest : public MemoFilesTest {
     window.refreshCount = 0;
     window.progressPaths.clear();
   }
-  void ExpectMarks(const std::vector<std::pair<std::string, std::string>>& marks) {
+  void ExpectMarks(const std::vector<std::pair<Mark, Mark>>& marks) {
     for (size_t i = 0; i < marks.size(); ++i) {
       EXPECT_EQ(doc.entries[i].mark1, marks[i].first) << "row " << i;
       EXPECT_EQ(doc.entries[i].mark2, marks[i].second) << "row " << i;

@@ -83,7 +83,7 @@ class MemoFilesTest : public ::testing::Test {
   TempDir dir;
   FaultyFileServices files;
   RecordingWindow window;
-  CTav1Doc doc{files, window};
+  CTav1Doc doc{files};
   MemoCommands commands{doc, window};
 
  private:

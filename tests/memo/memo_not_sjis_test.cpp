@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "memo/execute.h"
 #include "memo/memo_messages.h"
 #include "tests/memo/memo_files_fixture.h"
 #include "tests/support/bytes.h"
@@ -15,9 +16,10 @@
 namespace tav1::test {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kUnchanged = Mark::unchanged;
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 // The bytes of a drawing file whose memo `oldMemo` is replaced by a memo stored as 16-bit
 // characters: the marker FF FE FF, the length in units and the UTF-16LE units, by hand.
@@ -87,8 +89,10 @@ TEST_F(MemoFilesTest, AMemoThatBecameUnholdableSinceAddingIsNotWritten) {
   EXPECT_EQ(Bytes("b.jww"), hangulB);  // its Hangul is not replaced by lines from before
   EXPECT_EQ(doc.entries[0].mark1, kDone);
   EXPECT_EQ(doc.entries[1].mark1, kFailed);
-  ASSERT_TRUE(doc.LastError().has_value());
-  EXPECT_EQ(doc.LastError()->message, kMemoNotEditableReason);
+  // The row's result says why, for the command line to print.
+  doc.entries[1].mark1 = kChanged;
+  EXPECT_EQ(ExecuteRow(doc, 1, std::nullopt).reason, kMemoNotEditableReason);
+  EXPECT_EQ(Bytes("b.jww"), hangulB);
 }
 
 TEST_F(MemoFilesTest, MemoryRunningOutWhileAddingLeavesOutThatFileAlone) {
@@ -124,11 +128,9 @@ TEST_F(MemoFilesTest, MemoryRunningOutWhileAddingLeavesOutThatFileAlone) {
   MemoEntry row;
   row.path = dir.PathOf("a.jww");
   doc.pending = {row};
-  EXPECT_EQ(doc.LoadMemo(0), MemoLoadResult::unreadable);
-  ASSERT_TRUE(doc.LastError().has_value());
-  EXPECT_EQ(doc.LastError()->kind, jww::DrawingError::readFailed);
-  EXPECT_NE(doc.LastError()->message.find("memory"), std::string::npos)
-      << doc.LastError()->message;
+  const MemoLoad load = doc.LoadMemo(0);
+  EXPECT_EQ(load.result, MemoLoadResult::unreadable);
+  EXPECT_NE(load.reason.find("memory"), std::string::npos) << load.reason;
 }
 
 }  // namespace

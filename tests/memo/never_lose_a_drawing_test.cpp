@@ -27,10 +27,10 @@
 namespace tav1::test {
 namespace {
 
-const std::string kChanged(kMarkChanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
-const std::string kUnchanged(kMarkUnchanged);
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
+constexpr Mark kUnchanged = Mark::unchanged;
 
 std::string WithSuffix(const std::string& name, std::string_view suffix) {
   return name + std::string(suffix);

@@ -8,10 +8,10 @@
 namespace tav1 {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
-const std::string kChanged(kMarkChanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kUnchanged = Mark::unchanged;
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 TEST(RunningNumbersTest, ReplacesEveryPlaceholderOnce) {
   const struct {
@@ -41,12 +41,12 @@ TEST(RunningNumbersTest, ReplacesEveryPlaceholderOnce) {
   EXPECT_EQ(line, "%%");
 }
 
-MemoEntry Row(std::string line1, std::string line2, std::string mark1, std::string mark2) {
+MemoEntry Row(std::string line1, std::string line2, Mark mark1, Mark mark2) {
   MemoEntry row;
   row.line1 = std::move(line1);
   row.line2 = std::move(line2);
-  row.mark1 = std::move(mark1);
-  row.mark2 = std::move(mark2);
+  row.mark1 = mark1;
+  row.mark2 = mark2;
   return row;
 }
 

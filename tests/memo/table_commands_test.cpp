@@ -13,17 +13,17 @@
 namespace tav1 {
 namespace {
 
-const std::string kUnchanged(kMarkUnchanged);
-const std::string kChanged(kMarkChanged);
-const std::string kDone(kMarkDone);
-const std::string kFailed(kMarkFailed);
+constexpr Mark kUnchanged = Mark::unchanged;
+constexpr Mark kChanged = Mark::changed;
+constexpr Mark kDone = Mark::done;
+constexpr Mark kFailed = Mark::failed;
 
 class TableCommandsTest : public ::testing::Test {
  protected:
   // Rows named r0, r1, ... with marks that differ from row to row, so that a row that moves
   // can be told by all its strings.
   void FillTable(int n) {
-    const std::string marks[] = {kUnchanged, kChanged, kDone, kFailed};
+    const Mark marks[] = {kUnchanged, kChanged, kDone, kFailed};
     for (int i = 0; i < n; ++i) {
       MemoEntry row;
       row.fileName = "r" + std::to_string(i) + ".jww";
@@ -50,7 +50,7 @@ class TableCommandsTest : public ::testing::Test {
 
   test::FaultyFileServices files;
   test::RecordingWindow window;
-  CTav1Doc doc{files, window};
+  CTav1Doc doc{files};
   MemoCommands commands{doc, window};
 };
 

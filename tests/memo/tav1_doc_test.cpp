@@ -1,5 +1,5 @@
-// The document's load and save of a row's drawing: what a failure does to the row, and
-// what the user is told.
+// The document's load of a row's drawing, and a rewrite through it: what a failure does to
+// the row and to the file, and that the document tells the user nothing itself.
 #include "memo/tav1_doc.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "memo/execute.h"
 #include "memo/memo_messages.h"
 #include "tests/memo/memo_files_fixture.h"
 
@@ -19,8 +20,8 @@ MemoEntry RowFor(const std::string& path) {
   row.memo = "memo";
   row.line1 = "one";
   row.line2 = "two";
-  row.mark1 = kMarkChanged;
-  row.mark2 = kMarkChanged;
+  row.mark1 = Mark::changed;
+  row.mark2 = Mark::changed;
   row.folder = "folder/";
   row.fileName = "name";
   return row;
@@ -34,63 +35,72 @@ TEST_F(MemoFilesTest, AFailedLoadMarksLineOneOnlyAndSaysNothing) {
     SCOPED_TRACE(name);
     MemoEntry row = RowFor(dir.PathOf(name));
     MemoEntry expected = row;
-    expected.mark1 = kMarkFailed;
-    EXPECT_FALSE(doc.LoadDrawing(row));
+    expected.mark1 = Mark::failed;
+    const std::optional<jww::DrawingError> error = doc.LoadDrawing(row);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->message.empty());
     EXPECT_EQ(row, expected);
-    ASSERT_TRUE(doc.LastError().has_value());
   }
   EXPECT_TRUE(window.messages.empty());
 
   // A load that succeeds leaves the row alone, an earlier "×" included.
   MakeDrawing("good.jww", "m");
   MemoEntry row = RowFor(dir.PathOf("good.jww"));
-  row.mark1 = kMarkFailed;
+  row.mark1 = Mark::failed;
   const MemoEntry before = row;
-  EXPECT_TRUE(doc.LoadDrawing(row));
+  EXPECT_FALSE(doc.LoadDrawing(row).has_value());
   EXPECT_EQ(row, before);
-  EXPECT_FALSE(doc.LastError().has_value());
 }
 
-TEST_F(MemoFilesTest, AFailedSaveIsToldAndLeavesTheFileAndRow) {
+TEST_F(MemoFilesTest, AFailedRewriteGivesItsMessageAndLeavesTheFile) {
   MakeDrawing("a.jww", "m");
   const std::string old = Bytes("a.jww");
-  MemoEntry row = RowFor(dir.PathOf("a.jww"));
-  ASSERT_TRUE(doc.LoadDrawing(row));
-  doc.drawing.kiso.m_strMemo = "changed";
-  const MemoEntry before = row;
+  Choose({"a.jww"});
+  ASSERT_EQ(doc.entries.size(), 1u);
+  doc.entries[0].line1 = "changed";
+  doc.entries[0].mark1 = Mark::changed;
+  const MemoEntry before = doc.entries[0];
 
-  files.faults.failCreateReplacement = true;
-  EXPECT_FALSE(doc.SaveDrawing(row));
+  struct Case {
+    const char* what;
+    FaultyFileServices::Faults faults;
+    std::string_view message;
+  };
+  FaultyFileServices::Faults noReplacement;
+  noReplacement.failCreateReplacement = true;
+  FaultyFileServices::Faults firstWrite;
+  firstWrite.failWriteCall = 1;
+  for (const Case& c : {Case{"no replacement file", noReplacement, kMsgSaveOpenFailed},
+                        Case{"a write fails", firstWrite, kMsgWriteFailed}}) {
+    SCOPED_TRACE(c.what);
+    files.faults = c.faults;
+    files.ResetCounts();
+    const RowResult result = ExecuteRow(doc, 0, std::nullopt);
+    EXPECT_EQ(result.outcome, ExecuteOutcome::saveFailed);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(Bytes("a.jww"), old);
+    EXPECT_EQ(doc.entries[0], before);
+  }
+  EXPECT_TRUE(window.messages.empty()) << "the caller tells, not the document";
+
   files.faults = {};
-  files.faults.failWriteCall = 1;
-  EXPECT_FALSE(doc.SaveDrawing(row));
-
-  EXPECT_EQ(window.messages, (std::vector<std::string>{std::string(kMsgSaveOpenFailed),
-                                                       std::string(kMsgWriteFailed)}));
-  EXPECT_EQ(Bytes("a.jww"), old);
-  EXPECT_EQ(row, before);
-
-  files.faults = {};
-  EXPECT_TRUE(doc.SaveDrawing(row));
-  EXPECT_EQ(Bytes("a.jww"), WithMemo(old, "m", "changed"));
+  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
+  EXPECT_EQ(Bytes("a.jww"), WithMemo(old, "m", "changed\r\n"));
 }
 
-TEST_F(MemoFilesTest, ApplyMemoWritesTheTwoLinesAndKeepsTheRest) {
+TEST_F(MemoFilesTest, ARewriteWritesTheMarkedLinesIntoTheMemoAsItIsNow) {
   MakeDrawing("a.jww", "x\r\ny\r\nz");
   const std::string old = Bytes("a.jww");
   Choose({"a.jww"});
   ASSERT_EQ(doc.entries.size(), 1u);
   // The file's memo changed since it was added: its third line now is what is kept.
-  ASSERT_TRUE(doc.LoadDrawing(doc.entries[0]));
-  doc.drawing.kiso.m_strMemo = "x\r\ny\r\nnewer third";
-  ASSERT_TRUE(doc.SaveDrawing(doc.entries[0]));
-  const std::string changedOnDisk = Bytes("a.jww");
+  const std::string changedOnDisk = WithMemo(old, "x\r\ny\r\nz", "x\r\ny\r\nnewer third");
+  TempDir::WriteBytes(dir.PathOf("a.jww"), changedOnDisk);
   doc.entries[0].line1 = "X";
-  doc.entries[0].mark1 = std::string(kMarkChanged);
+  doc.entries[0].mark1 = Mark::changed;
 
-  EXPECT_EQ(doc.ApplyMemoTo(0), ApplyResult::written);
-  EXPECT_EQ(Bytes("a.jww"),
-            WithMemo(changedOnDisk, "x\r\ny\r\nnewer third", "X\r\ny\r\nnewer third"));
+  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old, "x\r\ny\r\nz", "X\r\ny\r\nnewer third"));
 }
 
