@@ -3,11 +3,10 @@
 #include <windows.h>
 
 #include "memo/char_mapping.h"
+#include "memo/sjis_text.h"
 
 namespace tav1::win {
 namespace {
-
-constexpr UINT kCodePage932 = 932;
 
 std::wstring Widen(UINT codePage, std::string_view text) {
   if (text.empty()) return {};
@@ -20,7 +19,10 @@ std::wstring Widen(UINT codePage, std::string_view text) {
 
 }  // namespace
 
-std::wstring FromSjis(std::string_view sjis) { return Widen(kCodePage932, sjis); }
+std::wstring FromSjis(std::string_view sjis) {
+  const std::u16string text = Utf16FromSjis(sjis);
+  return std::wstring(text.begin(), text.end());
+}
 
 std::wstring MapInputText(std::wstring_view text) {
   std::wstring mapped(text);
@@ -33,19 +35,9 @@ std::wstring MapInputText(std::wstring_view text) {
 
 std::optional<std::string> ToSjis(std::wstring_view text) {
   const std::wstring mapped = MapInputText(text);
-  if (mapped.empty()) return std::string();
-  const int size = static_cast<int>(mapped.size());
-  BOOL lossy = FALSE;
-  // No best-fit mapping: a character the code page lacks must not turn into a look-alike.
-  const int bytes = WideCharToMultiByte(kCodePage932, WC_NO_BEST_FIT_CHARS, mapped.data(), size,
-                                        nullptr, 0, nullptr, &lossy);
-  std::string sjis(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(kCodePage932, WC_NO_BEST_FIT_CHARS, mapped.data(), size, sjis.data(),
-                      bytes, nullptr, &lossy);
-  if (lossy || bytes == 0) return std::nullopt;
-  // Round trip: a character held only as another one (a one-way mapping) is refused too.
-  if (FromSjis(sjis) != mapped) return std::nullopt;
-  return sjis;
+  // Exact or nothing: a character the code page lacks, or holds only as another one (a
+  // one-way mapping), must not turn into a look-alike.
+  return SjisFromUtf16(std::u16string(mapped.begin(), mapped.end()));
 }
 
 std::wstring FromUtf8(std::string_view utf8) { return Widen(CP_UTF8, utf8); }

@@ -1,6 +1,6 @@
 // Text between the core and the Win32 API: the core keeps memo text in Shift_JIS (code page
-// 932), and paths, messages and the form's texts in UTF-8; the window speaks UTF-16
-// throughout.
+// 932, converted by the core's one codec, memo/sjis_text.h), and paths, messages and the
+// form's texts in UTF-8; the window speaks UTF-16 throughout.
 #pragma once
 
 #include <optional>

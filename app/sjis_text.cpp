@@ -1,33 +1,21 @@
 #include "app/sjis_text.h"
 
-#include <QByteArray>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <optional>
+
+#include "format/text_encoding.h"
+#include "memo/sjis_text.h"
 
 namespace tav1 {
-namespace {
 
-// Windows' code page 932, the Shift_JIS variant with the NEC and IBM extensions that JWW files
-// and their file names use.
-constexpr const char* kCodePage932 = "windows-31j";
-
-}  // namespace
-
-QString FromSjis(const std::string& sjis) {
-  QStringDecoder decoder(kCodePage932);
-  return decoder.decode(QByteArrayView(sjis.data(), static_cast<qsizetype>(sjis.size())));
-}
+QString FromSjis(const std::string& sjis) { return QString::fromStdU16String(Utf16FromSjis(sjis)); }
 
 std::string ToSjis(const QString& text) {
-  QStringEncoder encoder(kCodePage932);
-  const QByteArray bytes = encoder.encode(text);
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (std::optional<std::string> sjis = SjisFromUtf16(text.toStdU16String())) return *sjis;
+  return jww::MultiByteFromNative(text.toStdString());
 }
 
 bool IsSjisEncodable(const QString& text) {
-  QStringEncoder encoder(kCodePage932);
-  const QByteArray bytes = encoder.encode(text);
-  return !encoder.hasError();
+  return SjisFromUtf16(text.toStdU16String()).has_value();
 }
 
 }  // namespace tav1

@@ -11,7 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/repeated_files.h"
-#include "cli/sjis_text.h"
+#include "memo/sjis_text.h"
 #include "cli/table_execute.h"
 #include "format/native_path.h"
 #include "cli/usage_error.h"
@@ -42,7 +42,7 @@ std::string TableText(const std::string& bytes) {
     case tav1::TableEncoding::shiftJis:
       break;
   }
-  return Utf8FromSjis(bytes);
+  return tav1::Utf8FromSjis(bytes);
 }
 
 // The Shift_JIS line of a table cell, or the reason it cannot be one.

@@ -16,7 +16,7 @@
 #include "cli/json_report.h"
 #include "cli/progress.h"
 #include "cli/repeated_files.h"
-#include "cli/sjis_text.h"
+#include "memo/sjis_text.h"
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
 #include "format/file_services.h"
@@ -141,8 +141,8 @@ std::optional<std::string> BackupFolderOf(const tav1::MemoEntry& row,
 
 void PrintLineChange(int number, const std::string& oldLine, const std::string& newLine) {
   if (oldLine == newLine) return;
-  std::cout << "  line " << number << ": \"" << Utf8FromSjis(oldLine) << "\" -> \""
-            << Utf8FromSjis(newLine) << "\"\n";
+  std::cout << "  line " << number << ": \"" << tav1::Utf8FromSjis(oldLine) << "\" -> \""
+            << tav1::Utf8FromSjis(newLine) << "\"\n";
 }
 
 void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun) {
@@ -171,10 +171,10 @@ nlohmann::json ToJson(const tav1::MemoEntry& row, const FileResult& result) {
   object["changed"] = result.changed;
   object["written"] = result.written;
   object["backup"] = StringOrNull(result.backup);
-  object["line1"] = result.loaded ? nlohmann::json(Utf8FromSjis(row.line1)) : nullptr;
-  object["line2"] = result.loaded ? nlohmann::json(Utf8FromSjis(row.line2)) : nullptr;
-  object["oldLine1"] = result.loaded ? nlohmann::json(Utf8FromSjis(result.oldLine1)) : nullptr;
-  object["oldLine2"] = result.loaded ? nlohmann::json(Utf8FromSjis(result.oldLine2)) : nullptr;
+  object["line1"] = result.loaded ? nlohmann::json(tav1::Utf8FromSjis(row.line1)) : nullptr;
+  object["line2"] = result.loaded ? nlohmann::json(tav1::Utf8FromSjis(row.line2)) : nullptr;
+  object["oldLine1"] = result.loaded ? nlohmann::json(tav1::Utf8FromSjis(result.oldLine1)) : nullptr;
+  object["oldLine2"] = result.loaded ? nlohmann::json(tav1::Utf8FromSjis(result.oldLine2)) : nullptr;
   object["error"] = StringOrNull(result.error);
   return object;
 }
@@ -229,7 +229,7 @@ std::string SignalName(int signalNumber) {
 
 std::optional<std::string> SjisLine(const std::string& utf8, std::string& problem) {
   const std::string mapped = tav1::MapInputCharacters(utf8);
-  const SjisEncoding encoding = SjisFromUtf8(mapped);
+  const tav1::SjisEncoding encoding = tav1::SjisFromUtf8(mapped);
   // CR LF separates the memo's lines: inside a line it would make the rest another line.
   const bool holdsLineBreak = mapped.find(tav1::kMemoLineBreak) != std::string::npos;
   if (encoding.complete && !holdsLineBreak) return encoding.bytes;

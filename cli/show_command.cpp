@@ -8,7 +8,7 @@
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
-#include "cli/sjis_text.h"
+#include "memo/sjis_text.h"
 #include "format/drawing_slot.h"
 #include "format/file_services.h"
 #include "memo/memo_lines.h"
@@ -29,7 +29,7 @@ nlohmann::json FailedFileJson(const std::string& path, const std::string& error)
 }
 
 nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& drawing) {
-  const std::string memo = Utf8FromArchiveString(drawing.kiso.m_strMemo);
+  const std::string memo = tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo);
   const tav1::MemoLines lines = tav1::SplitMemo(memo);
   nlohmann::json object;
   PutPath(object, path);
@@ -65,11 +65,11 @@ std::string Escaped(const std::string& text) {
 // lost, and so is a memo kept as 16-bit text (such a memo cannot be edited anyway).
 std::string CsvOutput(const std::string& path, const jww::ArchiveString& memo, bool shiftJis) {
   if (!shiftJis || memo.IsUtf16()) {
-    const tav1::MemoLines lines = tav1::SplitMemo(Utf8FromArchiveString(memo));
+    const tav1::MemoLines lines = tav1::SplitMemo(tav1::Utf8FromArchiveString(memo));
     return tav1::CsvRecord(path, lines.line1, lines.line2);
   }
   const tav1::MemoLines lines = tav1::SplitMemo(memo.Sjis());
-  const SjisEncoding sjisPath = SjisFromUtf8(path);
+  const tav1::SjisEncoding sjisPath = tav1::SjisFromUtf8(path);
   return tav1::CsvRecord(sjisPath.complete ? sjisPath.bytes : path, lines.line1, lines.line2);
 }
 
@@ -101,7 +101,7 @@ int RunShow(const ShowOptions& options) {
       std::cout << CsvOutput(path, drawing.kiso.m_strMemo, options.csvShiftJis);
     } else {
       progress.Clear();
-      const tav1::MemoLines lines = tav1::SplitMemo(Utf8FromArchiveString(drawing.kiso.m_strMemo));
+      const tav1::MemoLines lines = tav1::SplitMemo(tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo));
       std::cout << path << '\t' << Escaped(lines.line1) << '\t' << Escaped(lines.line2) << '\n';
     }
   }

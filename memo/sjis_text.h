@@ -1,13 +1,16 @@
-// Conversion between the Shift_JIS (code page 932) bytes the drawings and the memo logic hold
-// and the UTF-8 text of the terminal, of arguments and of JSON reports.
+// The one conversion between the Shift_JIS (code page 932) bytes the drawings and the memo
+// logic hold and Unicode: the UTF-8 of the terminal, arguments, tables and messages, and the
+// UTF-16 of the windows. One policy everywhere: bytes that form no Shift_JIS character read
+// as U+FFFD; text goes to Shift_JIS only when every character is held exactly.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "format/archive_string.h"
 
-namespace jwwmemo {
+namespace tav1 {
 
 // Shift_JIS bytes to UTF-8. Bytes that do not form a Shift_JIS character become U+FFFD, so
 // the result is always valid UTF-8.
@@ -27,4 +30,10 @@ struct SjisEncoding {
 // UTF-8 text to Shift_JIS bytes, telling whether every character could be held.
 SjisEncoding SjisFromUtf8(std::string_view utf8);
 
-}  // namespace jwwmemo
+// Shift_JIS bytes to UTF-16 (the windows' text), U+FFFD for bytes that form no character.
+std::u16string Utf16FromSjis(std::string_view sjis);
+// UTF-16 text to Shift_JIS, only when Shift_JIS holds every character exactly (a zero unit
+// converts as the zero byte); nothing otherwise.
+std::optional<std::string> SjisFromUtf16(std::u16string_view text);
+
+}  // namespace tav1

@@ -1,0 +1,71 @@
+// On the platform layer's Shift_JIS codec (iconv on POSIX, code page 932 on Windows, the same
+// bytes on both) and the shared UTF-8 and UTF-16 helpers.
+#include "memo/sjis_text.h"
+
+#include <optional>
+
+#include "format/text_encoding.h"
+#include "format/unicode_text.h"
+
+namespace tav1 {
+
+std::string Utf8FromSjis(std::string_view sjis) {
+  return jww::Utf8FromUtf16(jww::Utf16FromMultiByte(sjis));
+}
+
+std::string Utf8FromArchiveString(const jww::ArchiveString& text) {
+  if (!text.IsUtf16()) return Utf8FromSjis(text.Sjis());
+  return jww::Utf8FromUtf16(text.Utf16());
+}
+
+std::u16string Utf16FromSjis(std::string_view sjis) { return jww::Utf16FromMultiByte(sjis); }
+
+namespace {
+
+// Character by character (a zero character converts as the zero byte); `firstUnheld`
+// receives the first character Shift_JIS cannot hold, in UTF-8.
+std::optional<std::string> SjisByCharacter(std::u16string_view text, std::string* firstUnheld) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size();) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    const std::u16string_view character(text.data() + i, pair ? 2 : 1);
+    if (character[0] == u'\0') {
+      bytes += '\0';
+    } else if (const std::optional<std::string> one = jww::ExactMultiByteFromUtf16(character)) {
+      bytes += *one;
+    } else {
+      if (firstUnheld) *firstUnheld = jww::Utf8FromUtf16(character);
+      return std::nullopt;
+    }
+    i += character.size();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> SjisFromUtf16(std::u16string_view text) {
+  if (std::optional<std::string> sjis = jww::ExactMultiByteFromUtf16(text)) return sjis;
+  return SjisByCharacter(text, nullptr);
+}
+
+SjisEncoding SjisFromUtf8(std::string_view utf8) {
+  SjisEncoding result;
+  const std::optional<std::u16string> text = jww::Utf16FromUtf8(utf8);
+  if (!text) {
+    result.complete = false;
+    result.validUtf8 = false;
+    return result;
+  }
+  if (std::optional<std::string> sjis = SjisFromUtf16(*text)) {
+    result.bytes = std::move(*sjis);
+    return result;
+  }
+  // Name the first character Shift_JIS cannot hold.
+  result.complete = false;
+  (void)SjisByCharacter(*text, &result.firstUnheld);
+  return result;
+}
+
+}  // namespace tav1
