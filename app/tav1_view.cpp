@@ -11,6 +11,7 @@
 
 #include "app/form_font.h"
 #include "form/form_template.h"
+#include "memo/flag_scope.h"
 #include "app/line_field.h"
 #include "app/row_number_field.h"
 #include "app/sjis_text.h"
@@ -37,18 +38,6 @@ int RowNumberIndex(int id) {
   }
   return -1;
 }
-
-// Clears a flag when the scope ends, also on an exception.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~FlagScope() { m_flag = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& m_flag;
-};
 
 }  // namespace
 
