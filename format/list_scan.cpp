@@ -30,26 +30,12 @@ namespace {
 
 constexpr size_t kWordBytes = 2;
 constexpr size_t kDWordBytes = 4;
-constexpr size_t kDoubleBytes = 8;
-constexpr size_t kPointBytes = 2 * kDoubleBytes;
 
-// The base record: group, pen style, pen colour, (pen width,) layer, layer group, flags.
-constexpr size_t kPenStyleOffset = kDWordBytes;
-constexpr size_t kPenColorOffset = kPenStyleOffset + 1;
-constexpr size_t kBaseBytesWithoutPenWidth = kDWordBytes + 1 + 4 * kWordBytes;
-constexpr size_t kBaseBytesWithPenWidth = kBaseBytesWithoutPenWidth + kWordBytes;
-
-// What follows the base record, by entity. These mirror the entities' Serialize operations;
-// the tests hold the two together record by record.
-constexpr size_t kLineBytes = 2 * kPointBytes;                           // start, end
-constexpr size_t kArcBytes = kPointBytes + 5 * kDoubleBytes + kDWordBytes;  // centre .. full circle
-constexpr size_t kPointEntityBytes = kPointBytes + kDWordBytes;          // position, temporary
-constexpr size_t kMarkerBytes = kDWordBytes + 2 * kDoubleBytes;          // code, angle, scale
-constexpr size_t kSolidBytes = 4 * kPointBytes;
-constexpr size_t kSolidColorBytes = kDWordBytes;
-constexpr size_t kTextFixedBytes = 2 * kPointBytes + kDWordBytes + 4 * kDoubleBytes;  // then 2 strings
-constexpr size_t kInsertionBytes = kPointBytes + 3 * kDoubleBytes + kDWordBytes;
-constexpr size_t kDefinitionFixedBytes = 3 * kDWordBytes;  // number, referenced, time; then name, list
+// Where the base record keeps the two fields that decide whether a point and a solid carry
+// their optional fields: after the group, the pen style, then the pen colour.
+constexpr size_t kPenStyleOffset = sizeof(CData::m_dwGroup);
+constexpr size_t kPenColorOffset = kPenStyleOffset + sizeof(CData::m_byPenStyle);
+constexpr size_t kLongestBaseBytes = CData::RecordBytes(CData::kVersionPenWidth);
 
 // Drawings use a handful of classes; a file that declares more is left to the full load.
 constexpr size_t kMaxClassesKept = 64;
@@ -61,9 +47,15 @@ enum class Shape : uint8_t {
   text, dimension, definition, list,
 };
 constexpr Shape kLastFixedShape = Shape::insertion;
-// Bytes after the base record of each fixed shape, before the conditional fields.
-constexpr size_t kFixedBytes[] = {0, kLineBytes, kArcBytes, kPointEntityBytes, kSolidBytes,
-                                  kInsertionBytes};
+constexpr size_t kFixedShapes = static_cast<size_t>(kLastFixedShape) + 1;
+
+// The record length of each fixed shape before its conditional fields, as the classes state
+// them for a drawing of `version`.
+std::array<size_t, kFixedShapes> FixedRecordBytes(uint32_t version) {
+  return {CData::RecordBytes(version),     CDataSen::RecordBytes(version),
+          CDataEnko::RecordBytes(version), CDataTen::RecordBytes(version),
+          CDataSolid::RecordBytes(version), CDataBlock::RecordBytes(version)};
+}
 
 class ListScanner {
  public:
@@ -73,8 +65,8 @@ class ListScanner {
         m_end(file.data() + file.size()),
         m_stream(nullptr),
         m_version(version),
-        m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
-                                                      : kBaseBytesWithoutPenWidth),
+        m_baseBytes(CData::RecordBytes(version)),
+        m_fixedBytes(FixedRecordBytes(version)),
         m_registry(registry) {}
 
   ListScanner(ScanStream& stream, uint32_t version, const ClassRegistry& registry)
@@ -82,8 +74,8 @@ class ListScanner {
         m_end(stream.End()),
         m_stream(&stream),
         m_version(version),
-        m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
-                                                      : kBaseBytesWithoutPenWidth),
+        m_baseBytes(CData::RecordBytes(version)),
+        m_fixedBytes(FixedRecordBytes(version)),
         m_registry(registry) {}
 
   // A list: its count, then one object reference per element, read at `nesting` levels
@@ -187,10 +179,9 @@ class ListScanner {
     return Skip(length);
   }
 
-  // A record that begins with the base record and has `bytes` more before any string.
-  bool BaseThen(size_t bytes) { return Skip(m_baseBytes + bytes); }
-
-  bool Text() { return BaseThen(kTextFixedBytes) && String() && String(); }
+  bool Text() {
+    return Skip(CDataMoji::BytesBeforeStrings(m_version)) && String() && String();
+  }
 
   bool Record(Shape shape, int nesting) {
     if (shape <= kLastFixedShape) return FixedRecord(shape);
@@ -200,13 +191,13 @@ class ListScanner {
       case Shape::dimension:
         // Its own base, then the embedded line and text records, and from version 420 the
         // mode, two auxiliary lines and four points.
-        if (!BaseThen(0) || !FixedRecord(Shape::line) || !Text()) return false;
+        if (!Skip(m_baseBytes) || !FixedRecord(Shape::line) || !Text()) return false;
         if (m_version < CDataSunpou::kVersionAuxiliaries) return true;
-        return Skip(kWordBytes) && FixedRecord(Shape::line) && FixedRecord(Shape::line) &&
+        return Skip(CDataSunpou::ModeBytes()) && FixedRecord(Shape::line) && FixedRecord(Shape::line) &&
                FixedRecord(Shape::point) && FixedRecord(Shape::point) &&
                FixedRecord(Shape::point) && FixedRecord(Shape::point);
       case Shape::definition:
-        return BaseThen(kDefinitionFixedBytes) && String() && List(nesting);
+        return Skip(CDataList::BytesBeforeName(m_version)) && String() && List(nesting);
       case Shape::list:
         return List(nesting);
       default:
@@ -246,7 +237,7 @@ class ListScanner {
   // and Element reads it the long way.
   size_t KnownFixedElementLength() const {
     const char* const tagAt = m_cursor;
-    if (m_end - tagAt < static_cast<std::ptrdiff_t>(kWordBytes + kBaseBytesWithPenWidth)) return 0;
+    if (m_end - tagAt < static_cast<std::ptrdiff_t>(kWordBytes + kLongestBaseBytes)) return 0;
     const uint16_t tag = coding::DecodeFixed16(tagAt);
     if ((tag & kClassTagFlag) == 0 || tag == kNewClassTag) return 0;
     const uint32_t number = tag & ~kClassTagFlag;
@@ -263,7 +254,7 @@ class ListScanner {
   // A text element whose font and text both have one-byte length prefixes, the usual case;
   // else 0. `available` counts from the tag.
   size_t ShortTextElementLength(const char* record, size_t available) const {
-    size_t length = kWordBytes + m_baseBytes + kTextFixedBytes;
+    size_t length = kWordBytes + m_textBytesBeforeStrings;
     for (int string = 0; string < 2; ++string) {
       if (length >= available) return 0;
       const auto prefix = static_cast<uint8_t>(record[length - kWordBytes]);
@@ -282,7 +273,7 @@ class ListScanner {
 
   // The whole record's length; `record` has at least the base record's bytes.
   size_t FixedRecordLength(Shape shape, const char* record) const {
-    return m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] + ConditionalBytes(shape, record);
+    return m_fixedBytes[static_cast<size_t>(shape)] + ConditionalBytes(shape, record);
   }
 
   // The fields that a fixed record holds only for some values of its base record: a point's
@@ -292,7 +283,7 @@ class ListScanner {
     const uint16_t penColor = coding::DecodeFixed16(record + kPenColorOffset);
     const bool marker = (shape == Shape::point) & (penStyle == CDataTen::kMarkerPenStyle);
     const bool color = (shape == Shape::solid) & (penColor == CDataSolid::kOwnColorPenColor);
-    return (marker ? kMarkerBytes : 0) + (color ? kSolidColorBytes : 0);
+    return (marker ? CDataTen::MarkerBytes() : 0) + (color ? CDataSolid::OwnColorBytes() : 0);
   }
 
   bool NewClass(Shape& shape) {
@@ -310,8 +301,7 @@ class ListScanner {
     m_savedAsIs &= schema == (cls->m_wSchema & 0xFFFFu) && name == cls->m_lpszClassName;
     for (const ClassNumber& known : m_classes) m_savedAsIs &= known.cls != cls;
     if (m_classes.size() >= kMaxClassesKept || !TakeNumber()) return false;
-    const size_t fixedLength =
-        shape <= kLastFixedShape ? m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] : 0;
+    const size_t fixedLength = shape <= kLastFixedShape ? m_fixedBytes[static_cast<size_t>(shape)] : 0;
     m_classes.push_back(
         ClassNumber{m_nextNumber - 1, shape, static_cast<uint8_t>(fixedLength), cls});
     return true;
@@ -382,6 +372,8 @@ class ListScanner {
   ScanStream* const m_stream;  // null: the whole file is in memory
   const uint32_t m_version;
   const size_t m_baseBytes;  // the base record's length in this drawing's version
+  const std::array<size_t, kFixedShapes> m_fixedBytes;
+  const size_t m_textBytesBeforeStrings = CDataMoji::BytesBeforeStrings(m_version);
   const ClassRegistry& m_registry;
   uint32_t m_nextNumber = 1;
   bool m_savedAsIs = true;
