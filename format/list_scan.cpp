@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "format/archive.h"
@@ -88,10 +92,10 @@ class ListScanner {
     if (count > RemainingInFile() / kWordBytes) return false;
     const bool elementsMayHaveRecords = nesting < CArchive::kMaxObjectNesting;
     for (uint32_t i = 0; i < count; ++i) {
-      // The common element, an entity of a class met before whose record has no strings, is
-      // stepped over without leaving this loop.
+      // The common element, an entity of a class met before whose record lies in the window,
+      // is stepped over without leaving this loop.
       if (elementsMayHaveRecords) {
-        const size_t length = KnownFixedElementLength();
+        const size_t length = KnownElementLength();
         if (length != 0 && TakeNumber()) {
           m_cursor += length;
           continue;
@@ -233,35 +237,57 @@ class ListScanner {
   }
 
   // The length of the element at the cursor, tag included, when it is the short class tag of
-  // a class already met whose record has a fixed length and is complete in the file; else 0,
-  // and Element reads it the long way.
-  size_t KnownFixedElementLength() const {
+  // a class already met whose record lies complete in the window and can be measured there
+  // without a refill: a fixed record, or a text or dimension whose strings all have one-byte
+  // length prefixes (the usual case). Else 0, and Element reads it the long way.
+  size_t KnownElementLength() const {
     const char* const tagAt = m_cursor;
-    if (m_end - tagAt < static_cast<std::ptrdiff_t>(kWordBytes + kLongestBaseBytes)) return 0;
+    const size_t available = static_cast<size_t>(m_end - tagAt);
+    if (available < kWordBytes + kLongestBaseBytes) return 0;
     const uint16_t tag = coding::DecodeFixed16(tagAt);
     if ((tag & kClassTagFlag) == 0 || tag == kNewClassTag) return 0;
     const uint32_t number = tag & ~kClassTagFlag;
     const ClassNumber& cached = m_recentClasses[number % kRecentClassSlots];
     if (cached.number != number) return 0;
     const char* const record = tagAt + kWordBytes;
-    const size_t available = static_cast<size_t>(m_end - tagAt);
-    if (cached.shape == Shape::text) return ShortTextElementLength(record, available);
-    if (cached.shape > kLastFixedShape) return 0;
-    const size_t length = kWordBytes + cached.fixedLength + ConditionalBytes(cached.shape, record);
-    return length <= available ? length : 0;
+    const size_t recordAvailable = available - kWordBytes;
+    size_t length = 0;
+    if (cached.shape <= kLastFixedShape) {
+      length = cached.fixedLength + ConditionalBytes(cached.shape, record);
+    } else if (cached.shape == Shape::text) {
+      length = ShortStringsEnd(record, m_textBytesBeforeStrings, recordAvailable);
+    } else if (cached.shape == Shape::dimension) {
+      length = DimensionLength(record, recordAvailable);
+    }
+    return length != 0 && length <= recordAvailable ? kWordBytes + length : 0;
   }
 
-  // A text element whose font and text both have one-byte length prefixes, the usual case;
-  // else 0. `available` counts from the tag.
-  size_t ShortTextElementLength(const char* record, size_t available) const {
-    size_t length = kWordBytes + m_textBytesBeforeStrings;
+  // Where two strings with one-byte length prefixes end that begin `at` bytes into `record`;
+  // 0 when a prefix is not in the first `available` bytes or is not the one-byte form.
+  static size_t ShortStringsEnd(const char* record, size_t at, size_t available) {
     for (int string = 0; string < 2; ++string) {
-      if (length >= available) return 0;
-      const auto prefix = static_cast<uint8_t>(record[length - kWordBytes]);
+      if (at >= available) return 0;
+      const auto prefix = static_cast<uint8_t>(record[at]);
       if (prefix == kLongStringByte) return 0;
-      length += 1 + prefix;
+      at += 1 + prefix;
     }
-    return length <= available ? length : 0;
+    return at;
+  }
+
+  // A dimension's record measured as Record reads it, or 0 as in ShortStringsEnd; the
+  // result may exceed `available`.
+  size_t DimensionLength(const char* record, size_t available) const {
+    // Its base, the line, the text.
+    size_t at = m_baseBytes + m_fixedBytes[static_cast<size_t>(Shape::line)];
+    at = ShortStringsEnd(record, at + m_textBytesBeforeStrings, available);
+    if (at == 0 || m_version < CDataSunpou::kVersionAuxiliaries) return at;
+    at += CDataSunpou::ModeBytes() + 2 * m_fixedBytes[static_cast<size_t>(Shape::line)];
+    for (int point = 0; point < 4; ++point) {
+      // The point's base record tells whether it is a marker.
+      if (at + m_baseBytes > available) return 0;
+      at += FixedRecordLength(Shape::point, record + at);
+    }
+    return at;
   }
 
   // A record without strings or lists, skipped in one step. Entity kinds follow one another
@@ -410,6 +436,102 @@ ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& re
   return scan;
 }
 
+// The second thread: it reads block after block into two buffers in turn, each with room
+// in front for the bytes the walk keeps from the block before, and waits while both are
+// full.
+class ScanStream::ReadAhead {
+ public:
+  struct Block {
+    char* bytes = nullptr;  // kKeptBytes of room, then up to kBlockBytes read
+    size_t delivered = 0;
+    bool full = false;   // read and not yet taken back by the walk
+    bool last = false;   // the file ended, or the read failed, with this block
+    std::string error;   // why the read failed
+  };
+
+  // Raises std::system_error when no thread can be started, std::bad_alloc without memory.
+  ReadAhead(CFile& file, uint64_t firstOffset)
+      : m_file(file),
+        m_offset(firstOffset),
+        // Left uninitialised: only bytes read into it are ever looked at.
+        m_storage(new char[2 * (kKeptBytes + kBlockBytes)]) {
+    m_blocks[0].bytes = m_storage.get();
+    m_blocks[1].bytes = m_storage.get() + kKeptBytes + kBlockBytes;
+    m_thread = std::thread([this] { Run(); });
+  }
+
+  ~ReadAhead() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+
+  Block* held = nullptr;  // the block the walk's window is in
+
+  // The next block, once it is read; the walk owns it until Release.
+  Block& Take() {
+    Block& block = m_blocks[m_next];
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return block.full; });
+    m_next = 1 - m_next;
+    return block;
+  }
+
+  void Release(Block& block) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      block.full = false;
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  void Run() {
+    for (size_t index = 0;; index = 1 - index) {
+      Block& block = m_blocks[index];
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || !block.full; });
+        if (m_stop) return;
+      }
+      size_t delivered = 0;
+      std::string error;
+      try {
+        delivered = m_file.Read(block.bytes + kKeptBytes, kBlockBytes);
+      } catch (const CException& e) {
+        error = e.what();
+      } catch (const std::bad_alloc&) {
+        error = "out of memory while reading at byte " + std::to_string(m_offset);
+      }
+      m_offset += delivered;
+      // Fewer bytes than asked for only at the end of the file.
+      const bool last = !error.empty() || delivered < kBlockBytes;
+      {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        block.delivered = delivered;
+        block.error = std::move(error);
+        block.last = last;
+        block.full = true;
+      }
+      m_changed.notify_all();
+      if (last) return;
+    }
+  }
+
+  CFile& m_file;
+  uint64_t m_offset;  // of the next byte read, for messages
+  std::unique_ptr<char[]> m_storage;
+  Block m_blocks[2];
+  size_t m_next = 0;  // the block the walk takes next
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 ScanStream::ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset,
                        std::string_view alreadyRead, bool atEnd, CFile* copyTo)
     : m_file(file),
@@ -421,10 +543,23 @@ ScanStream::ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset,
     m_buffer.resize(std::max(kBlockBytes, alreadyRead.size()));
   }
   if (!alreadyRead.empty()) std::memmove(m_buffer.data(), alreadyRead.data(), alreadyRead.size());
+  m_begin = m_buffer.data();
   m_end = m_buffer.data() + alreadyRead.size();
   m_windowEndOffset = offset + alreadyRead.size();
   HandOn(m_buffer.data(), alreadyRead.size());
+  // Bytes handed on go out from this thread in the file's order, so a copy is read here.
+  if (copyTo == nullptr && !atEnd && BytesAfterWindow() >= kReadAheadFrom) {
+    try {
+      m_readAhead = std::make_unique<ReadAhead>(file, m_windowEndOffset);
+    } catch (const std::system_error&) {
+      m_readAhead.reset();  // no thread to be had: the walk reads
+    } catch (const std::bad_alloc&) {
+      m_readAhead.reset();
+    }
+  }
 }
+
+ScanStream::~ScanStream() = default;
 
 uint64_t ScanStream::BytesAfterWindow() const {
   return m_length > m_windowEndOffset ? m_length - m_windowEndOffset : 0;
@@ -445,16 +580,52 @@ void ScanStream::HandOn(const char* bytes, size_t count) {
 }
 
 bool ScanStream::Fill(const char* from, size_t needed) {
+  if (m_readAhead != nullptr) return TakeReadAhead(from, needed);
+  return ReadMore(from, needed);
+}
+
+bool ScanStream::TakeReadAhead(const char* from, size_t needed) {
+  size_t kept = static_cast<size_t>(m_end - from);
+  if (needed > kKeptBytes || kept > kKeptBytes) {
+    m_begin = from;
+    return false;
+  }
+  while (kept < needed && !m_atEnd) {
+    ReadAhead::Block& block = m_readAhead->Take();
+    // The bytes kept go in front of the new ones; then the block they came from is free.
+    char* const begin = block.bytes + (kKeptBytes - kept);
+    if (kept > 0) std::memmove(begin, from, kept);
+    if (m_readAhead->held != nullptr) m_readAhead->Release(*m_readAhead->held);
+    m_readAhead->held = &block;
+    m_begin = begin;
+    m_end = block.bytes + kKeptBytes + block.delivered;
+    m_windowEndOffset += block.delivered;
+    kept += block.delivered;
+    from = m_begin;
+    if (block.last) {
+      m_atEnd = true;
+      if (!block.error.empty()) {
+        m_readError = block.error;
+        return false;
+      }
+    }
+  }
+  return kept >= needed;
+}
+
+bool ScanStream::ReadMore(const char* from, size_t needed) {
   char* const start = m_buffer.data();
   size_t kept = static_cast<size_t>(m_end - from);
   if (from != start && kept > 0) std::memmove(start, from, kept);
-  m_end = start + kept;
+  char* end = start + kept;
+  m_begin = start;
+  m_end = end;
   if (needed > m_buffer.size()) return false;  // longer than any item read in one piece
   while (kept < needed && !m_atEnd) {
     const size_t wanted = m_buffer.size() - kept;
     size_t delivered = 0;
     try {
-      delivered = m_file.Read(m_end, wanted);
+      delivered = m_file.Read(end, wanted);
     } catch (const CException& e) {
       m_readError = e.what();
       m_atEnd = true;
@@ -466,8 +637,9 @@ bool ScanStream::Fill(const char* from, size_t needed) {
     }
     // Fewer bytes than asked for only at the end of the file.
     if (delivered < wanted) m_atEnd = true;
-    HandOn(m_end, delivered);
-    m_end += delivered;
+    HandOn(end, delivered);
+    end += delivered;
+    m_end = end;
     m_windowEndOffset += delivered;
     kept += delivered;
   }
@@ -476,7 +648,7 @@ bool ScanStream::Fill(const char* from, size_t needed) {
 
 bool ScanStream::ReadToEnd() {
   while (!m_atEnd) {
-    Fill(m_end, m_buffer.size());
+    Fill(m_end, m_readAhead != nullptr ? 1 : m_buffer.size());
   }
   return m_readError.empty();
 }
