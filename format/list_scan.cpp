@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "format/archive.h"
@@ -436,102 +432,6 @@ ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& re
   return scan;
 }
 
-// The second thread: it reads block after block into two buffers in turn, each with room
-// in front for the bytes the walk keeps from the block before, and waits while both are
-// full.
-class ScanStream::ReadAhead {
- public:
-  struct Block {
-    char* bytes = nullptr;  // kKeptBytes of room, then up to kBlockBytes read
-    size_t delivered = 0;
-    bool full = false;   // read and not yet taken back by the walk
-    bool last = false;   // the file ended, or the read failed, with this block
-    std::string error;   // why the read failed
-  };
-
-  // Raises std::system_error when no thread can be started, std::bad_alloc without memory.
-  ReadAhead(CFile& file, uint64_t firstOffset)
-      : m_file(file),
-        m_offset(firstOffset),
-        // Left uninitialised: only bytes read into it are ever looked at.
-        m_storage(new char[2 * (kKeptBytes + kBlockBytes)]) {
-    m_blocks[0].bytes = m_storage.get();
-    m_blocks[1].bytes = m_storage.get() + kKeptBytes + kBlockBytes;
-    m_thread = std::thread([this] { Run(); });
-  }
-
-  ~ReadAhead() {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-
-  Block* held = nullptr;  // the block the walk's window is in
-
-  // The next block, once it is read; the walk owns it until Release.
-  Block& Take() {
-    Block& block = m_blocks[m_next];
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return block.full; });
-    m_next = 1 - m_next;
-    return block;
-  }
-
-  void Release(Block& block) {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      block.full = false;
-    }
-    m_changed.notify_all();
-  }
-
- private:
-  void Run() {
-    for (size_t index = 0;; index = 1 - index) {
-      Block& block = m_blocks[index];
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stop || !block.full; });
-        if (m_stop) return;
-      }
-      size_t delivered = 0;
-      std::string error;
-      try {
-        delivered = m_file.Read(block.bytes + kKeptBytes, kBlockBytes);
-      } catch (const CException& e) {
-        error = e.what();
-      } catch (const std::bad_alloc&) {
-        error = "out of memory while reading at byte " + std::to_string(m_offset);
-      }
-      m_offset += delivered;
-      // Fewer bytes than asked for only at the end of the file.
-      const bool last = !error.empty() || delivered < kBlockBytes;
-      {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        block.delivered = delivered;
-        block.error = std::move(error);
-        block.last = last;
-        block.full = true;
-      }
-      m_changed.notify_all();
-      if (last) return;
-    }
-  }
-
-  CFile& m_file;
-  uint64_t m_offset;  // of the next byte read, for messages
-  std::unique_ptr<char[]> m_storage;
-  Block m_blocks[2];
-  size_t m_next = 0;  // the block the walk takes next
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_stop = false;
-  std::thread m_thread;
-};
-
 ScanStream::ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset,
                        std::string_view alreadyRead, bool atEnd, CFile* copyTo)
     : m_file(file),
@@ -543,23 +443,10 @@ ScanStream::ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset,
     m_buffer.resize(std::max(kBlockBytes, alreadyRead.size()));
   }
   if (!alreadyRead.empty()) std::memmove(m_buffer.data(), alreadyRead.data(), alreadyRead.size());
-  m_begin = m_buffer.data();
   m_end = m_buffer.data() + alreadyRead.size();
   m_windowEndOffset = offset + alreadyRead.size();
   HandOn(m_buffer.data(), alreadyRead.size());
-  // Bytes handed on go out from this thread in the file's order, so a copy is read here.
-  if (copyTo == nullptr && !atEnd && BytesAfterWindow() >= kReadAheadFrom) {
-    try {
-      m_readAhead = std::make_unique<ReadAhead>(file, m_windowEndOffset);
-    } catch (const std::system_error&) {
-      m_readAhead.reset();  // no thread to be had: the walk reads
-    } catch (const std::bad_alloc&) {
-      m_readAhead.reset();
-    }
-  }
 }
-
-ScanStream::~ScanStream() = default;
 
 uint64_t ScanStream::BytesAfterWindow() const {
   return m_length > m_windowEndOffset ? m_length - m_windowEndOffset : 0;
@@ -580,52 +467,16 @@ void ScanStream::HandOn(const char* bytes, size_t count) {
 }
 
 bool ScanStream::Fill(const char* from, size_t needed) {
-  if (m_readAhead != nullptr) return TakeReadAhead(from, needed);
-  return ReadMore(from, needed);
-}
-
-bool ScanStream::TakeReadAhead(const char* from, size_t needed) {
-  size_t kept = static_cast<size_t>(m_end - from);
-  if (needed > kKeptBytes || kept > kKeptBytes) {
-    m_begin = from;
-    return false;
-  }
-  while (kept < needed && !m_atEnd) {
-    ReadAhead::Block& block = m_readAhead->Take();
-    // The bytes kept go in front of the new ones; then the block they came from is free.
-    char* const begin = block.bytes + (kKeptBytes - kept);
-    if (kept > 0) std::memmove(begin, from, kept);
-    if (m_readAhead->held != nullptr) m_readAhead->Release(*m_readAhead->held);
-    m_readAhead->held = &block;
-    m_begin = begin;
-    m_end = block.bytes + kKeptBytes + block.delivered;
-    m_windowEndOffset += block.delivered;
-    kept += block.delivered;
-    from = m_begin;
-    if (block.last) {
-      m_atEnd = true;
-      if (!block.error.empty()) {
-        m_readError = block.error;
-        return false;
-      }
-    }
-  }
-  return kept >= needed;
-}
-
-bool ScanStream::ReadMore(const char* from, size_t needed) {
   char* const start = m_buffer.data();
   size_t kept = static_cast<size_t>(m_end - from);
   if (from != start && kept > 0) std::memmove(start, from, kept);
-  char* end = start + kept;
-  m_begin = start;
-  m_end = end;
+  m_end = start + kept;
   if (needed > m_buffer.size()) return false;  // longer than any item read in one piece
   while (kept < needed && !m_atEnd) {
     const size_t wanted = m_buffer.size() - kept;
     size_t delivered = 0;
     try {
-      delivered = m_file.Read(end, wanted);
+      delivered = m_file.Read(m_end, wanted);
     } catch (const CException& e) {
       m_readError = e.what();
       m_atEnd = true;
@@ -637,9 +488,8 @@ bool ScanStream::ReadMore(const char* from, size_t needed) {
     }
     // Fewer bytes than asked for only at the end of the file.
     if (delivered < wanted) m_atEnd = true;
-    HandOn(end, delivered);
-    end += delivered;
-    m_end = end;
+    HandOn(m_end, delivered);
+    m_end += delivered;
     m_windowEndOffset += delivered;
     kept += delivered;
   }
@@ -648,7 +498,7 @@ bool ScanStream::ReadMore(const char* from, size_t needed) {
 
 bool ScanStream::ReadToEnd() {
   while (!m_atEnd) {
-    Fill(m_end, m_readAhead != nullptr ? 1 : m_buffer.size());
+    Fill(m_end, m_buffer.size());
   }
   return m_readError.empty();
 }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,15 +39,11 @@ struct ListScan {
 // drawing of any size is checked in a fixed amount of memory. Each block can be handed on to
 // another file as it is read: a drawing rewritten with only its header changed is copied
 // that way while its lists are checked.
-//
-// When nothing is handed on and much of the file is left, a second thread reads the next
-// block while the walk goes over the current one, so that checking a large drawing takes
-// little longer than reading it.
 class ScanStream {
  public:
-  static constexpr size_t kBlockBytes = size_t{1} << 20;
-  // Files with fewer bytes left after the first block are read by the walk itself.
-  static constexpr uint64_t kReadAheadFrom = 4 * kBlockBytes;
+  // Small enough that a block is still in the processor's cache when the walk goes over it
+  // right after the read has copied it there.
+  static constexpr size_t kBlockBytes = size_t{256} << 10;
 
   // `buffer` becomes the window over the file (its memory is used again by the caller).
   // `alreadyRead` are the bytes of the file from `offset` on that were read before (the end
@@ -57,17 +52,12 @@ class ScanStream {
   ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset, std::string_view alreadyRead,
              bool atEnd, CFile* copyTo = nullptr);
 
-  ScanStream(const ScanStream&) = delete;
-  ScanStream& operator=(const ScanStream&) = delete;
-  ~ScanStream();
-
   // The bytes in the window.
-  const char* Begin() const { return m_begin; }
+  const char* Begin() const { return m_buffer.data(); }
   const char* End() const { return m_end; }
   // Keeps the bytes from `from` to the window's end and reads more after them until at least
   // `needed` bytes follow `from` or the file ends. Returns false when they do not, also after
-  // a read failure (see ReadError()). While a second thread reads, `needed` can be no more
-  // than kKeptBytes.
+  // a read failure (see ReadError()).
   bool Fill(const char* from, size_t needed);
   // Bytes of the file after the window, by the length the file had when it was opened.
   uint64_t BytesAfterWindow() const;
@@ -80,27 +70,19 @@ class ScanStream {
   const std::string& CopyError() const { return m_copyError; }
   bool CopyFailedForMemory() const { return m_copyOutOfMemory; }
 
-  static constexpr size_t kKeptBytes = size_t{64} << 10;
-
  private:
-  class ReadAhead;
-
   void HandOn(const char* bytes, size_t count);
-  bool ReadMore(const char* from, size_t needed);
-  bool TakeReadAhead(const char* from, size_t needed);
 
   CFile& m_file;
   std::vector<char>& m_buffer;
   CFile* m_copyTo;
   const uint64_t m_length;
-  const char* m_begin;
-  const char* m_end;
+  char* m_end;
   uint64_t m_windowEndOffset;  // file offset of m_end
   bool m_atEnd;
   std::string m_readError;
   std::string m_copyError;
   bool m_copyOutOfMemory = false;
-  std::unique_ptr<ReadAhead> m_readAhead;  // the second thread, while it reads
 };
 
 // The same over a file held whole in memory.

@@ -13,6 +13,7 @@
 
 #include "format/drawing_slot.h"
 #include "format/file_services.h"
+#include "format/list_scan.h"
 #include "format/memory_file.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/faulty_file_services.h"
@@ -238,16 +239,15 @@ TEST_F(DrawingFaultTest, AFailedOpenOrReadOfAHeaderOnlyReadIsReported) {
   }
 }
 
-// Reads after the header's block (1 MiB) come from a second thread in a drawing this large.
-constexpr uint64_t kReadAheadDrawingBytes = 9u << 20;
-
-TEST(LargeDrawingHeaderRead, ReadingAheadKeepsTheCountsAndReportsEachFailedRead) {
+// The walk of a drawing many blocks long: its counts, a failure of any of its reads and a cut
+// inside it come out as the full load has them.
+TEST(LargeDrawingHeaderRead, TheWalkOverManyBlocksKeepsTheCountsAndReportsEachFailedRead) {
   TempDir folder;
   DrawingRecipe recipe;
   recipe.version = 600;
   recipe.memo = "memo";
   recipe.blocks = 5;
-  recipe.entities = tav1::test::EntitiesForSize(recipe, kReadAheadDrawingBytes);
+  recipe.entities = tav1::test::EntitiesForSize(recipe, 9u << 20);
   const std::string path = folder.PathOf("large.jww");
   WriteDrawingFile(recipe, path);
   const std::string bytes = TempDir::ReadBytes(path);
@@ -262,9 +262,10 @@ TEST(LargeDrawingHeaderRead, ReadingAheadKeepsTheCountsAndReportsEachFailedRead)
   EXPECT_EQ(quick.BlockCount(), full.BlockCount());
   EXPECT_EQ(quick.kiso.m_strMemo, full.kiso.m_strMemo);
 
-  // The reads are of 1 MiB each: the header's block, then the walk's blocks up to the one
+  // The reads are of a block each: the header's block, then the walk's blocks up to the one
   // holding the end of the lists.
-  const size_t reads = (bytes.size() + (1u << 20) - 1) >> 20;
+  constexpr size_t kBlock = jww::ScanStream::kBlockBytes;
+  const size_t reads = (bytes.size() + kBlock - 1) / kBlock;
   for (const size_t call : {size_t{2}, reads / 2, reads}) {
     SCOPED_TRACE("read call " + std::to_string(call));
     FaultyFileServices faulty;
@@ -288,8 +289,8 @@ TEST(LargeDrawingHeaderRead, ReadingAheadKeepsTheCountsAndReportsEachFailedRead)
         << error->message;
   }
 
-  // Cut inside a block the second thread reads, and at a block's end: the load's verdict.
-  for (const size_t cut : {bytes.size() - 1000, size_t{6} << 20}) {
+  // Cut inside a block, and at a block's end: the load's verdict.
+  for (const size_t cut : {bytes.size() - 1000, 20 * kBlock}) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const std::string cutPath = folder.PathOf("cut.jww");
     TempDir::WriteBytes(cutPath, bytes.substr(0, cut));
