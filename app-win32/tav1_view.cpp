@@ -11,6 +11,7 @@
 #include "app-win32/window_messages.h"
 #include "app-win32/z_list.h"
 #include "form/form_template.h"
+#include "memo/flag_scope.h"
 
 namespace tav1::win {
 namespace {
@@ -20,18 +21,6 @@ namespace {
 thread_local CTav1View* t_creating = nullptr;
 
 bool IsIn(int id, int first) { return id >= first && id < first + kGridRows; }
-
-// Clears a flag when the scope ends, also on an exception.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~FlagScope() { m_flag = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& m_flag;
-};
 
 std::wstring WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);

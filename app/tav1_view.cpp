@@ -11,6 +11,7 @@
 
 #include "app/form_font.h"
 #include "form/form_template.h"
+#include "memo/flag_scope.h"
 #include "app/line_field.h"
 #include "app/row_number_field.h"
 #include "app/sjis_text.h"
@@ -37,18 +38,6 @@ int RowNumberIndex(int id) {
   }
   return -1;
 }
-
-// Clears a flag when the scope ends, also on an exception.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~FlagScope() { m_flag = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& m_flag;
-};
 
 }  // namespace
 
@@ -99,6 +88,7 @@ QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
       auto* button = new QPushButton(text, this);
       button->setAutoDefault(false);
       button->setFocusPolicy(Qt::StrongFocus);
+      if (QPushButton** member = ButtonMember(id)) *member = button;
       return button;
     }
     case ControlKind::scrollBar: {
@@ -164,21 +154,32 @@ void CTav1View::LevelFileListWithGrid() {
   m_fileList->SetRowHeights(heights, std::max(0, gap));
 }
 
+QPushButton** CTav1View::ButtonMember(int id) {
+  switch (id) {
+    case control_id::kAddFiles: return &m_addFilesButton;
+    case control_id::kDelete: return &m_deleteButton;
+    case control_id::kMoveDown: return &m_moveDownButton;
+    case control_id::kClearAll: return &m_clearAllButton;
+    case control_id::kMoveUp: return &m_moveUpButton;
+    case control_id::kExecute: return &m_executeButton;
+    case control_id::kNumbering: return &m_numberingButton;
+    case control_id::kQuit: return &m_quitButton;
+    default: return nullptr;
+  }
+}
+
 void CTav1View::ConnectCommands() {
-  const auto connectButton = [this](int id, void (MemoCommands::*command)()) {
-    auto* button = findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+  const auto connectButton = [this](QPushButton* button, void (MemoCommands::*command)()) {
     connect(button, &QPushButton::clicked, this, [this, command] { RunCommand(command); });
   };
-  connectButton(control_id::kAddFiles, &MemoCommands::OnAddFiles);
-  connectButton(control_id::kDelete, &MemoCommands::OnDelete);
-  connectButton(control_id::kMoveDown, &MemoCommands::OnMoveDown);
-  connectButton(control_id::kClearAll, &MemoCommands::OnClearAll);
-  connectButton(control_id::kMoveUp, &MemoCommands::OnMoveUp);
-  connectButton(control_id::kExecute, &MemoCommands::OnExecute);
-  connectButton(control_id::kNumbering, &MemoCommands::OnNumbering);
-  auto* quit =
-      findChild<QPushButton*>(QString::number(control_id::kQuit), Qt::FindDirectChildrenOnly);
-  connect(quit, &QPushButton::clicked, this, &CTav1View::OnQuit);
+  connectButton(m_addFilesButton, &MemoCommands::OnAddFiles);
+  connectButton(m_deleteButton, &MemoCommands::OnDelete);
+  connectButton(m_moveDownButton, &MemoCommands::OnMoveDown);
+  connectButton(m_clearAllButton, &MemoCommands::OnClearAll);
+  connectButton(m_moveUpButton, &MemoCommands::OnMoveUp);
+  connectButton(m_executeButton, &MemoCommands::OnExecute);
+  connectButton(m_numberingButton, &MemoCommands::OnNumbering);
+  connect(m_quitButton, &QPushButton::clicked, this, &CTav1View::OnQuit);
 
   connect(m_scrollBar, &QScrollBar::valueChanged, this, &CTav1View::OnVScroll);
   for (int row = 0; row < kGridRows; ++row) {

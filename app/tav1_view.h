@@ -99,6 +99,8 @@ class CTav1View : public QWidget, public WindowServices {
   void OnLineChanged(int line, int gridRow);
   void OnQuit();
   void ShadeGridRow(int gridRow, bool shaded);
+  // The member that keeps the button with this control id, or null for another control.
+  QPushButton** ButtonMember(int id);
 
   CTav1Doc& m_doc;
   MemoCommands m_commands;
@@ -109,6 +111,14 @@ class CTav1View : public QWidget, public WindowServices {
   bool m_commandRunning = false;
 
   TableMenu* m_tableMenu = nullptr;
+  QPushButton* m_addFilesButton = nullptr;
+  QPushButton* m_deleteButton = nullptr;
+  QPushButton* m_moveDownButton = nullptr;
+  QPushButton* m_clearAllButton = nullptr;
+  QPushButton* m_moveUpButton = nullptr;
+  QPushButton* m_executeButton = nullptr;
+  QPushButton* m_numberingButton = nullptr;
+  QPushButton* m_quitButton = nullptr;
   CZList* m_fileList = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   std::array<LineField*, kGridRows> m_line1Fields{};

@@ -2,6 +2,7 @@
 // begins every entity record. CPoint2D is the point value that entities hold in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ class CPoint2D {
 
   // x, then y, in the archive's direction; never stored with a tag of its own.
   void Transfer(CArchive& ar);
+  // The bytes Transfer writes.
+  static constexpr size_t RecordBytes() { return sizeof(x) + sizeof(y); }
 
   double x = 0;
   double y = 0;
@@ -38,6 +41,14 @@ class CData : public CObject {
 
   // The base record; derived classes call it first and then handle their own fields.
   void Serialize(CArchive& ar) override;
+  // The bytes Serialize writes in a drawing of `version`. Each entity class states the length
+  // of its record beside its Serialize in the same way, so that the walk over a drawing's
+  // lists (list_scan.cpp) steps over records without a layout of its own.
+  static constexpr size_t RecordBytes(uint32_t version) {
+    return sizeof(m_dwGroup) + sizeof(m_byPenStyle) + sizeof(m_wPenColor) +
+           (version >= kVersionPenWidth ? sizeof(m_wPenWidth) : 0) + sizeof(m_wLayer) +
+           sizeof(m_wLayerGroup) + sizeof(m_wFlags);
+  }
 
   // The entity's text; an entity without one answers "失敗".
   virtual ArchiveString GetMoji() const;

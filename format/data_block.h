@@ -12,6 +12,10 @@ class CDataBlock : public CData {
  public:
   CDataBlock() = default;
   void Serialize(CArchive& ar) override;
+  static constexpr size_t RecordBytes(uint32_t version) {
+    return CData::RecordBytes(version) + CPoint2D::RecordBytes() + sizeof(m_dScaleX) +
+           sizeof(m_dScaleY) + sizeof(m_dAngle) + sizeof(m_dwNumber);
+  }
 
   CPoint2D m_ptBase;
   double m_dScaleX = 0;

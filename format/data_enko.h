@@ -12,6 +12,11 @@ class CDataEnko : public CData {
   CDataEnko() = default;
   // The record starts with the centre, although the centre is declared after the angles.
   void Serialize(CArchive& ar) override;
+  static constexpr size_t RecordBytes(uint32_t version) {
+    return CData::RecordBytes(version) + CPoint2D::RecordBytes() + sizeof(m_dRadius) +
+           sizeof(m_dStartAngle) + sizeof(m_dArcAngle) + sizeof(m_dTiltAngle) +
+           sizeof(m_dFlatness) + sizeof(m_dwFullCircle);
+  }
 
   double m_dRadius = 0;
   double m_dStartAngle = 0;

@@ -18,6 +18,11 @@ class CDataList : public CData {
   // Base record, number, referenced flag, time stamp, name, then the list. A load appends
   // the elements read to m_listData.
   void Serialize(CArchive& ar) override;
+  // The record up to the name, which is followed by the list.
+  static constexpr size_t BytesBeforeName(uint32_t version) {
+    return CData::RecordBytes(version) + sizeof(m_dwNumber) + sizeof(m_dwReferenced) +
+           sizeof(m_time);
+  }
 
   uint32_t m_dwNumber = 0;
   uint32_t m_dwReferenced = 0;

@@ -17,6 +17,12 @@ class CDataMoji : public CData {
   // 1; a load moves its earlier value into m_dwTouchedPrev, a store restores it from there
   // before the base record is written.
   void Serialize(CArchive& ar) override;
+  // The record up to its two strings, the font and the text, which follow with their
+  // length prefixes.
+  static constexpr size_t BytesBeforeStrings(uint32_t version) {
+    return CData::RecordBytes(version) + 2 * CPoint2D::RecordBytes() + sizeof(m_dwTextKind) +
+           sizeof(m_dCharWidth) + sizeof(m_dCharHeight) + sizeof(m_dSpacing) + sizeof(m_dAngle);
+  }
 
   ArchiveString GetMoji() const override { return m_strText; }
   void SetMoji(ArchiveString text) override { m_strText = std::move(text); }

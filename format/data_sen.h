@@ -11,6 +11,9 @@ class CDataSen : public CData {
  public:
   CDataSen() = default;
   void Serialize(CArchive& ar) override;
+  static constexpr size_t RecordBytes(uint32_t version) {
+    return CData::RecordBytes(version) + 2 * CPoint2D::RecordBytes();
+  }
 
   CPoint2D m_ptStart;
   CPoint2D m_ptEnd;

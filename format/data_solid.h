@@ -14,6 +14,11 @@ class CDataSolid : public CData {
 
   CDataSolid() = default;
   void Serialize(CArchive& ar) override;
+  // The record without an own colour; with one it has OwnColorBytes() more.
+  static constexpr size_t RecordBytes(uint32_t version) {
+    return CData::RecordBytes(version) + 4 * CPoint2D::RecordBytes();
+  }
+  static constexpr size_t OwnColorBytes() { return sizeof(m_dwColor); }
 
   CPoint2D m_pt1;
   CPoint2D m_pt2;

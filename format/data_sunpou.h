@@ -23,6 +23,8 @@ class CDataSunpou : public CData {
   // The own base record, the line, the text, then (from version 420) the mode and the six
   // auxiliary entities; each embedded member writes its complete record without a tag.
   void Serialize(CArchive& ar) override;
+  // The bytes between the text and the auxiliary entities, from version 420 on.
+  static constexpr size_t ModeBytes() { return sizeof(m_wMode); }
 
   ArchiveString GetMoji() const override { return m_text.m_strText; }
 

@@ -14,6 +14,11 @@ class CDataTen : public CData {
 
   CDataTen() = default;
   void Serialize(CArchive& ar) override;
+  // A plain point's record; a marker's has MarkerBytes() more.
+  static constexpr size_t RecordBytes(uint32_t version) {
+    return CData::RecordBytes(version) + CPoint2D::RecordBytes() + sizeof(m_dwTemporary);
+  }
+  static constexpr size_t MarkerBytes() { return sizeof(m_dwCode) + sizeof(m_dAngle) + sizeof(m_dScale); }
 
   CPoint2D m_ptPos;
   uint32_t m_dwTemporary = 0;

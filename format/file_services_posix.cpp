@@ -418,6 +418,7 @@ void SyncFolder(const std::string& folder) {
 class PosixReadFile final : public CFile {
  public:
   static constexpr size_t kReadAheadBytes = size_t{1} << 20;
+  static constexpr size_t kDirectReadBytes = size_t{64} << 10;
 
   PosixReadFile(std::string path, int fd, uint64_t length)
       : m_path(std::move(path)), m_fd(fd), m_length(length) {}
@@ -427,7 +428,11 @@ class PosixReadFile final : public CFile {
     size_t done = TakeBuffered(target, count);
     if (done == count) return done;
     const size_t readAheadSize = static_cast<size_t>(std::min<uint64_t>(m_length, kReadAheadBytes));
-    if (count - done >= readAheadSize) return done + ReadFromFile(target + done, count - done);
+    // A large request goes to the file directly: through the block it would be copied twice
+    // (the walk over a drawing's lists asks for a little less than a block at a time).
+    if (count - done >= std::min(readAheadSize, kDirectReadBytes)) {
+      return done + ReadFromFile(target + done, count - done);
+    }
     // Made at the first small read only: a caller that reads the whole file at once never
     // pays for the block's memory.
     if (m_readAhead.empty()) m_readAhead.resize(readAheadSize);

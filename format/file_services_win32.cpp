@@ -386,6 +386,7 @@ bool ReadFully(HANDLE handle, char* buffer, size_t count, size_t& done) {
 class Win32ReadFile final : public CFile {
  public:
   static constexpr size_t kReadAheadBytes = size_t{1} << 20;
+  static constexpr size_t kDirectReadBytes = size_t{64} << 10;
 
   Win32ReadFile(std::string path, HANDLE handle, uint64_t length)
       : m_path(std::move(path)), m_handle(handle), m_length(length) {}
@@ -395,7 +396,11 @@ class Win32ReadFile final : public CFile {
     size_t done = TakeBuffered(target, count);
     if (done == count) return done;
     const size_t readAheadSize = static_cast<size_t>(std::min<uint64_t>(m_length, kReadAheadBytes));
-    if (count - done >= readAheadSize) return done + ReadFromFile(target + done, count - done);
+    // A large request goes to the file directly: through the block it would be copied twice
+    // (the walk over a drawing's lists asks for a little less than a block at a time).
+    if (count - done >= std::min(readAheadSize, kDirectReadBytes)) {
+      return done + ReadFromFile(target + done, count - done);
+    }
     if (m_readAhead.empty()) m_readAhead.resize(readAheadSize);
     m_readAheadBegin = 0;
     m_readAheadEnd = ReadFromFile(m_readAhead.data(), m_readAhead.size());

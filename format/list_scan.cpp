@@ -30,26 +30,12 @@ namespace {
 
 constexpr size_t kWordBytes = 2;
 constexpr size_t kDWordBytes = 4;
-constexpr size_t kDoubleBytes = 8;
-constexpr size_t kPointBytes = 2 * kDoubleBytes;
 
-// The base record: group, pen style, pen colour, (pen width,) layer, layer group, flags.
-constexpr size_t kPenStyleOffset = kDWordBytes;
-constexpr size_t kPenColorOffset = kPenStyleOffset + 1;
-constexpr size_t kBaseBytesWithoutPenWidth = kDWordBytes + 1 + 4 * kWordBytes;
-constexpr size_t kBaseBytesWithPenWidth = kBaseBytesWithoutPenWidth + kWordBytes;
-
-// What follows the base record, by entity. These mirror the entities' Serialize operations;
-// the tests hold the two together record by record.
-constexpr size_t kLineBytes = 2 * kPointBytes;                           // start, end
-constexpr size_t kArcBytes = kPointBytes + 5 * kDoubleBytes + kDWordBytes;  // centre .. full circle
-constexpr size_t kPointEntityBytes = kPointBytes + kDWordBytes;          // position, temporary
-constexpr size_t kMarkerBytes = kDWordBytes + 2 * kDoubleBytes;          // code, angle, scale
-constexpr size_t kSolidBytes = 4 * kPointBytes;
-constexpr size_t kSolidColorBytes = kDWordBytes;
-constexpr size_t kTextFixedBytes = 2 * kPointBytes + kDWordBytes + 4 * kDoubleBytes;  // then 2 strings
-constexpr size_t kInsertionBytes = kPointBytes + 3 * kDoubleBytes + kDWordBytes;
-constexpr size_t kDefinitionFixedBytes = 3 * kDWordBytes;  // number, referenced, time; then name, list
+// Where the base record keeps the two fields that decide whether a point and a solid carry
+// their optional fields: after the group, the pen style, then the pen colour.
+constexpr size_t kPenStyleOffset = sizeof(CData::m_dwGroup);
+constexpr size_t kPenColorOffset = kPenStyleOffset + sizeof(CData::m_byPenStyle);
+constexpr size_t kLongestBaseBytes = CData::RecordBytes(CData::kVersionPenWidth);
 
 // Drawings use a handful of classes; a file that declares more is left to the full load.
 constexpr size_t kMaxClassesKept = 64;
@@ -61,9 +47,15 @@ enum class Shape : uint8_t {
   text, dimension, definition, list,
 };
 constexpr Shape kLastFixedShape = Shape::insertion;
-// Bytes after the base record of each fixed shape, before the conditional fields.
-constexpr size_t kFixedBytes[] = {0, kLineBytes, kArcBytes, kPointEntityBytes, kSolidBytes,
-                                  kInsertionBytes};
+constexpr size_t kFixedShapes = static_cast<size_t>(kLastFixedShape) + 1;
+
+// The record length of each fixed shape before its conditional fields, as the classes state
+// them for a drawing of `version`.
+std::array<size_t, kFixedShapes> FixedRecordBytes(uint32_t version) {
+  return {CData::RecordBytes(version),     CDataSen::RecordBytes(version),
+          CDataEnko::RecordBytes(version), CDataTen::RecordBytes(version),
+          CDataSolid::RecordBytes(version), CDataBlock::RecordBytes(version)};
+}
 
 class ListScanner {
  public:
@@ -73,8 +65,8 @@ class ListScanner {
         m_end(file.data() + file.size()),
         m_stream(nullptr),
         m_version(version),
-        m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
-                                                      : kBaseBytesWithoutPenWidth),
+        m_baseBytes(CData::RecordBytes(version)),
+        m_fixedBytes(FixedRecordBytes(version)),
         m_registry(registry) {}
 
   ListScanner(ScanStream& stream, uint32_t version, const ClassRegistry& registry)
@@ -82,8 +74,8 @@ class ListScanner {
         m_end(stream.End()),
         m_stream(&stream),
         m_version(version),
-        m_baseBytes(version >= CData::kVersionPenWidth ? kBaseBytesWithPenWidth
-                                                      : kBaseBytesWithoutPenWidth),
+        m_baseBytes(CData::RecordBytes(version)),
+        m_fixedBytes(FixedRecordBytes(version)),
         m_registry(registry) {}
 
   // A list: its count, then one object reference per element, read at `nesting` levels
@@ -96,10 +88,10 @@ class ListScanner {
     if (count > RemainingInFile() / kWordBytes) return false;
     const bool elementsMayHaveRecords = nesting < CArchive::kMaxObjectNesting;
     for (uint32_t i = 0; i < count; ++i) {
-      // The common element, an entity of a class met before whose record has no strings, is
-      // stepped over without leaving this loop.
+      // The common element, an entity of a class met before whose record lies in the window,
+      // is stepped over without leaving this loop.
       if (elementsMayHaveRecords) {
-        const size_t length = KnownFixedElementLength();
+        const size_t length = KnownElementLength();
         if (length != 0 && TakeNumber()) {
           m_cursor += length;
           continue;
@@ -187,10 +179,9 @@ class ListScanner {
     return Skip(length);
   }
 
-  // A record that begins with the base record and has `bytes` more before any string.
-  bool BaseThen(size_t bytes) { return Skip(m_baseBytes + bytes); }
-
-  bool Text() { return BaseThen(kTextFixedBytes) && String() && String(); }
+  bool Text() {
+    return Skip(CDataMoji::BytesBeforeStrings(m_version)) && String() && String();
+  }
 
   bool Record(Shape shape, int nesting) {
     if (shape <= kLastFixedShape) return FixedRecord(shape);
@@ -200,13 +191,13 @@ class ListScanner {
       case Shape::dimension:
         // Its own base, then the embedded line and text records, and from version 420 the
         // mode, two auxiliary lines and four points.
-        if (!BaseThen(0) || !FixedRecord(Shape::line) || !Text()) return false;
+        if (!Skip(m_baseBytes) || !FixedRecord(Shape::line) || !Text()) return false;
         if (m_version < CDataSunpou::kVersionAuxiliaries) return true;
-        return Skip(kWordBytes) && FixedRecord(Shape::line) && FixedRecord(Shape::line) &&
+        return Skip(CDataSunpou::ModeBytes()) && FixedRecord(Shape::line) && FixedRecord(Shape::line) &&
                FixedRecord(Shape::point) && FixedRecord(Shape::point) &&
                FixedRecord(Shape::point) && FixedRecord(Shape::point);
       case Shape::definition:
-        return BaseThen(kDefinitionFixedBytes) && String() && List(nesting);
+        return Skip(CDataList::BytesBeforeName(m_version)) && String() && List(nesting);
       case Shape::list:
         return List(nesting);
       default:
@@ -242,35 +233,57 @@ class ListScanner {
   }
 
   // The length of the element at the cursor, tag included, when it is the short class tag of
-  // a class already met whose record has a fixed length and is complete in the file; else 0,
-  // and Element reads it the long way.
-  size_t KnownFixedElementLength() const {
+  // a class already met whose record lies complete in the window and can be measured there
+  // without a refill: a fixed record, or a text or dimension whose strings all have one-byte
+  // length prefixes (the usual case). Else 0, and Element reads it the long way.
+  size_t KnownElementLength() const {
     const char* const tagAt = m_cursor;
-    if (m_end - tagAt < static_cast<std::ptrdiff_t>(kWordBytes + kBaseBytesWithPenWidth)) return 0;
+    const size_t available = static_cast<size_t>(m_end - tagAt);
+    if (available < kWordBytes + kLongestBaseBytes) return 0;
     const uint16_t tag = coding::DecodeFixed16(tagAt);
     if ((tag & kClassTagFlag) == 0 || tag == kNewClassTag) return 0;
     const uint32_t number = tag & ~kClassTagFlag;
     const ClassNumber& cached = m_recentClasses[number % kRecentClassSlots];
     if (cached.number != number) return 0;
     const char* const record = tagAt + kWordBytes;
-    const size_t available = static_cast<size_t>(m_end - tagAt);
-    if (cached.shape == Shape::text) return ShortTextElementLength(record, available);
-    if (cached.shape > kLastFixedShape) return 0;
-    const size_t length = kWordBytes + cached.fixedLength + ConditionalBytes(cached.shape, record);
-    return length <= available ? length : 0;
+    const size_t recordAvailable = available - kWordBytes;
+    size_t length = 0;
+    if (cached.shape <= kLastFixedShape) {
+      length = cached.fixedLength + ConditionalBytes(cached.shape, record);
+    } else if (cached.shape == Shape::text) {
+      length = ShortStringsEnd(record, m_textBytesBeforeStrings, recordAvailable);
+    } else if (cached.shape == Shape::dimension) {
+      length = DimensionLength(record, recordAvailable);
+    }
+    return length != 0 && length <= recordAvailable ? kWordBytes + length : 0;
   }
 
-  // A text element whose font and text both have one-byte length prefixes, the usual case;
-  // else 0. `available` counts from the tag.
-  size_t ShortTextElementLength(const char* record, size_t available) const {
-    size_t length = kWordBytes + m_baseBytes + kTextFixedBytes;
+  // Where two strings with one-byte length prefixes end that begin `at` bytes into `record`;
+  // 0 when a prefix is not in the first `available` bytes or is not the one-byte form.
+  static size_t ShortStringsEnd(const char* record, size_t at, size_t available) {
     for (int string = 0; string < 2; ++string) {
-      if (length >= available) return 0;
-      const auto prefix = static_cast<uint8_t>(record[length - kWordBytes]);
+      if (at >= available) return 0;
+      const auto prefix = static_cast<uint8_t>(record[at]);
       if (prefix == kLongStringByte) return 0;
-      length += 1 + prefix;
+      at += 1 + prefix;
     }
-    return length <= available ? length : 0;
+    return at;
+  }
+
+  // A dimension's record measured as Record reads it, or 0 as in ShortStringsEnd; the
+  // result may exceed `available`.
+  size_t DimensionLength(const char* record, size_t available) const {
+    // Its base, the line, the text.
+    size_t at = m_baseBytes + m_fixedBytes[static_cast<size_t>(Shape::line)];
+    at = ShortStringsEnd(record, at + m_textBytesBeforeStrings, available);
+    if (at == 0 || m_version < CDataSunpou::kVersionAuxiliaries) return at;
+    at += CDataSunpou::ModeBytes() + 2 * m_fixedBytes[static_cast<size_t>(Shape::line)];
+    for (int point = 0; point < 4; ++point) {
+      // The point's base record tells whether it is a marker.
+      if (at + m_baseBytes > available) return 0;
+      at += FixedRecordLength(Shape::point, record + at);
+    }
+    return at;
   }
 
   // A record without strings or lists, skipped in one step. Entity kinds follow one another
@@ -282,7 +295,7 @@ class ListScanner {
 
   // The whole record's length; `record` has at least the base record's bytes.
   size_t FixedRecordLength(Shape shape, const char* record) const {
-    return m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] + ConditionalBytes(shape, record);
+    return m_fixedBytes[static_cast<size_t>(shape)] + ConditionalBytes(shape, record);
   }
 
   // The fields that a fixed record holds only for some values of its base record: a point's
@@ -292,7 +305,7 @@ class ListScanner {
     const uint16_t penColor = coding::DecodeFixed16(record + kPenColorOffset);
     const bool marker = (shape == Shape::point) & (penStyle == CDataTen::kMarkerPenStyle);
     const bool color = (shape == Shape::solid) & (penColor == CDataSolid::kOwnColorPenColor);
-    return (marker ? kMarkerBytes : 0) + (color ? kSolidColorBytes : 0);
+    return (marker ? CDataTen::MarkerBytes() : 0) + (color ? CDataSolid::OwnColorBytes() : 0);
   }
 
   bool NewClass(Shape& shape) {
@@ -310,8 +323,7 @@ class ListScanner {
     m_savedAsIs &= schema == (cls->m_wSchema & 0xFFFFu) && name == cls->m_lpszClassName;
     for (const ClassNumber& known : m_classes) m_savedAsIs &= known.cls != cls;
     if (m_classes.size() >= kMaxClassesKept || !TakeNumber()) return false;
-    const size_t fixedLength =
-        shape <= kLastFixedShape ? m_baseBytes + kFixedBytes[static_cast<size_t>(shape)] : 0;
+    const size_t fixedLength = shape <= kLastFixedShape ? m_fixedBytes[static_cast<size_t>(shape)] : 0;
     m_classes.push_back(
         ClassNumber{m_nextNumber - 1, shape, static_cast<uint8_t>(fixedLength), cls});
     return true;
@@ -382,6 +394,8 @@ class ListScanner {
   ScanStream* const m_stream;  // null: the whole file is in memory
   const uint32_t m_version;
   const size_t m_baseBytes;  // the base record's length in this drawing's version
+  const std::array<size_t, kFixedShapes> m_fixedBytes;
+  const size_t m_textBytesBeforeStrings = CDataMoji::BytesBeforeStrings(m_version);
   const ClassRegistry& m_registry;
   uint32_t m_nextNumber = 1;
   bool m_savedAsIs = true;

@@ -41,7 +41,9 @@ struct ListScan {
 // that way while its lists are checked.
 class ScanStream {
  public:
-  static constexpr size_t kBlockBytes = size_t{1} << 20;
+  // Small enough that a block is still in the processor's cache when the walk goes over it
+  // right after the read has copied it there.
+  static constexpr size_t kBlockBytes = size_t{256} << 10;
 
   // `buffer` becomes the window over the file (its memory is used again by the caller).
   // `alreadyRead` are the bytes of the file from `offset` on that were read before (the end

@@ -21,15 +21,20 @@ std::optional<std::string> ExactMultiByteFromUtf16(std::u16string_view text);
 // Shift_JIS cannot hold become '?'.
 std::string MultiByteFromNative(std::string_view nativeText);
 
+// The bytes that begin a two-byte Shift_JIS character, and those that can end one.
+inline bool IsSjisLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+inline bool IsSjisTrailByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
 // The byte length of the Shift_JIS character at the start of `bytes` (not empty): 1 or 2, or 0
 // when a lead byte has no trail byte after it.
 inline size_t SjisCharacterLength(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-  if (!isLead) return 1;
+  if (!IsSjisLeadByte(static_cast<unsigned char>(bytes[0]))) return 1;
   if (bytes.size() < 2) return 0;
-  const auto trail = static_cast<unsigned char>(bytes[1]);
-  return trail >= 0x40 && trail <= 0xFC && trail != 0x7F ? 2 : 0;
+  return IsSjisTrailByte(static_cast<unsigned char>(bytes[1])) ? 2 : 0;
 }
 
 // Shift_JIS to UTF-16. Bytes that do not form a character of code page 932 become U+FFFD: a

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "format/text_encoding.h"
+
 namespace tav1 {
 
 namespace {
-
-bool IsShiftJisLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-bool CanBeShiftJisTrailByte(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -32,12 +26,12 @@ int CompareDigitRuns(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string::size_type FindLastSeparator(std::string_view path, char separator) {
-  if (!CanBeShiftJisTrailByte(static_cast<unsigned char>(separator))) {
+  if (!jww::IsSjisTrailByte(static_cast<unsigned char>(separator))) {
     return path.rfind(separator);
   }
   std::string::size_type last = std::string::npos;
   for (std::string::size_type i = 0; i < path.size(); ++i) {
-    if (IsShiftJisLeadByte(static_cast<unsigned char>(path[i]))) {
+    if (jww::IsSjisLeadByte(static_cast<unsigned char>(path[i]))) {
       ++i;  // the next byte belongs to this character, whatever its value
     } else if (path[i] == separator) {
       last = i;

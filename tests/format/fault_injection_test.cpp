@@ -13,6 +13,7 @@
 
 #include "format/drawing_slot.h"
 #include "format/file_services.h"
+#include "format/list_scan.h"
 #include "format/memory_file.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/faulty_file_services.h"
@@ -235,6 +236,71 @@ TEST_F(DrawingFaultTest, AFailedOpenOrReadOfAHeaderOnlyReadIsReported) {
     EXPECT_TRUE(TempDir::ReadBytes(path) == oldBytes);
     ASSERT_FALSE(slot.LoadHeader(path, jww::FileServices::Native()));
     EXPECT_EQ(slot.kiso.m_strMemo, kOldMemo);
+  }
+}
+
+// The walk of a drawing many blocks long: its counts, a failure of any of its reads and a cut
+// inside it come out as the full load has them.
+TEST(LargeDrawingHeaderRead, TheWalkOverManyBlocksKeepsTheCountsAndReportsEachFailedRead) {
+  TempDir folder;
+  DrawingRecipe recipe;
+  recipe.version = 600;
+  recipe.memo = "memo";
+  recipe.blocks = 5;
+  recipe.entities = tav1::test::EntitiesForSize(recipe, 9u << 20);
+  const std::string path = folder.PathOf("large.jww");
+  WriteDrawingFile(recipe, path);
+  const std::string bytes = TempDir::ReadBytes(path);
+  ASSERT_GT(bytes.size(), 5u << 20);
+
+  jww::DrawingSlot full;
+  ASSERT_FALSE(full.Load(path, jww::FileServices::Native()));
+  jww::DrawingSlot quick;
+  ASSERT_FALSE(quick.LoadHeader(path, jww::FileServices::Native()));
+  EXPECT_TRUE(quick.HoldsHeaderOnly());
+  EXPECT_EQ(quick.EntityCount(), full.EntityCount());
+  EXPECT_EQ(quick.BlockCount(), full.BlockCount());
+  EXPECT_EQ(quick.kiso.m_strMemo, full.kiso.m_strMemo);
+
+  // The reads are of a block each: the header's block, then the walk's blocks up to the one
+  // holding the end of the lists.
+  constexpr size_t kBlock = jww::ScanStream::kBlockBytes;
+  const size_t reads = (bytes.size() + kBlock - 1) / kBlock;
+  for (const size_t call : {size_t{2}, reads / 2, reads}) {
+    SCOPED_TRACE("read call " + std::to_string(call));
+    FaultyFileServices faulty;
+    faulty.faults.failReadCall = call;
+    jww::DrawingSlot slot;
+    const std::optional<jww::DrawingError> error = slot.LoadHeader(path, faulty);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, jww::DrawingError::readFailed);
+    EXPECT_NE(error->message.find("read call " + std::to_string(call)), std::string::npos)
+        << error->message;
+    EXPECT_FALSE(slot.HoldsHeaderOnly());
+  }
+  {
+    FaultyFileServices faulty;
+    faulty.faults.outOfMemoryAtReadCall = reads / 2;
+    jww::DrawingSlot slot;
+    const std::optional<jww::DrawingError> error = slot.LoadHeader(path, faulty);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, jww::DrawingError::readFailed);
+    EXPECT_NE(error->message.find("out of memory while reading at byte"), std::string::npos)
+        << error->message;
+  }
+
+  // Cut inside a block, and at a block's end: the load's verdict.
+  for (const size_t cut : {bytes.size() - 1000, 20 * kBlock}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::string cutPath = folder.PathOf("cut.jww");
+    TempDir::WriteBytes(cutPath, bytes.substr(0, cut));
+    jww::DrawingSlot cutFull;
+    const std::optional<jww::DrawingError> loaded = cutFull.Load(cutPath, jww::FileServices::Native());
+    jww::DrawingSlot cutQuick;
+    const std::optional<jww::DrawingError> checked =
+        cutQuick.LoadHeader(cutPath, jww::FileServices::Native());
+    ASSERT_TRUE(loaded && checked);
+    EXPECT_EQ(checked->message, loaded->message);
   }
 }
 
