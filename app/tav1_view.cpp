@@ -1,5 +1,7 @@
 #include "app/tav1_view.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,14 +32,6 @@ void ShowFromStart(QLineEdit* field, const QString& text) {
   field->setCursorPosition(0);
 }
 
-bool IsIn(int id, int first) { return id >= first && id < first + kGridRows; }
-
-int RowNumberIndex(int id) {
-  for (int row = 0; row < kGridRows; ++row) {
-    if (control_id::RowNumber(row) == id) return row;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -52,13 +46,19 @@ CTav1View::CTav1View(CTav1Doc& doc, QWidget* parent)
   m_tableMenu = new TableMenu(*this);
   m_tableMenu->AttachToList(m_fileList);
   for (int row = 0; row < kGridRows; ++row) {
-    for (QWidget* field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
+    for (QWidget* field : m_grid[row].Fields()) {
       m_tableMenu->AttachToField(field, row);
     }
   }
 }
 
 CTav1View::~CTav1View() = default;
+
+std::array<CTav1View::GridRowWidgets, kGridRows> CTav1View::MakeGrid() {
+  return [&]<size_t... row>(std::index_sequence<row...>) {
+    return std::array<GridRowWidgets, kGridRows>{GridRowWidgets(static_cast<int>(row))...};
+  }(std::make_index_sequence<kGridRows>());
+}
 
 void CTav1View::CreateControls() {
   QWidget* previousTabStop = nullptr;
@@ -110,10 +110,11 @@ QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
       break;
   }
 
-  const int numberRow = RowNumberIndex(id);
-  if (numberRow >= 0) {
-    m_rowNumberFields[numberRow] = new RowNumberField(this);
-    return m_rowNumberFields[numberRow];
+  for (GridRowWidgets& row : m_grid) {
+    if (id == row.numberId) {
+      row.number = new RowNumberField(this);
+      return row.number;
+    }
   }
 
   QLineEdit* edit = nullptr;
@@ -128,9 +129,11 @@ QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
     edit->setPalette(colours);
   } else {
     auto* field = new LineField(this);
-    if (IsIn(id, control_id::kLine1First)) m_line1Fields[id - control_id::kLine1First] = field;
-    if (IsIn(id, control_id::kLine2First)) m_line2Fields[id - control_id::kLine2First] = field;
-    if (IsIn(id, control_id::kMarksFirst)) m_markFields[id - control_id::kMarksFirst] = field;
+    for (GridRowWidgets& row : m_grid) {
+      if (id == row.line1Id) row.line1 = field;
+      if (id == row.line2Id) row.line2 = field;
+      if (id == row.marksId) row.marks = field;
+    }
     if (id == control_id::kStartNumber) m_startNumberField = field;
     edit = field;
   }
@@ -185,9 +188,9 @@ void CTav1View::ConnectCommands() {
   for (int row = 0; row < kGridRows; ++row) {
     // textEdited comes only from the user (typing, cut, paste, undo), never from setText:
     // text that the program puts into a field marks nothing.
-    connect(m_line1Fields[row], &QLineEdit::textEdited, this,
+    connect(m_grid[row].line1, &QLineEdit::textEdited, this,
             [this, row] { OnLineChanged(1, row); });
-    connect(m_line2Fields[row], &QLineEdit::textEdited, this,
+    connect(m_grid[row].line2, &QLineEdit::textEdited, this,
             [this, row] { OnLineChanged(2, row); });
   }
 }
@@ -226,10 +229,10 @@ void CTav1View::RefreshGrid() {
   for (int row = 0; row < kGridRows; ++row) {
     const GridRowView& shown = grid.rows[row];
     m_fileList->AddRow(QString::fromUtf8(shown.fileName), QString::fromUtf8(shown.path));
-    ShowFromStart(m_line1Fields[row], FromSjis(shown.line1));
-    ShowFromStart(m_line2Fields[row], FromSjis(shown.line2));
-    ShowFromStart(m_markFields[row], QString::fromUtf8(shown.marks));
-    m_rowNumberFields[row]->SetNumber(shown.rowNumber);
+    ShowFromStart(m_grid[row].line1, FromSjis(shown.line1));
+    ShowFromStart(m_grid[row].line2, FromSjis(shown.line2));
+    ShowFromStart(m_grid[row].marks, QString::fromUtf8(shown.marks));
+    m_grid[row].number->SetNumber(shown.rowNumber);
     ShadeGridRow(row, shown.shaded);
   }
   ShowFromStart(m_folderField, QString::fromUtf8(grid.folder));
@@ -240,15 +243,15 @@ void CTav1View::RefreshGrid() {
     m_scrollBar->setRange(0, grid.scrollMaximum);
   }
   for (int row = 0; row < kGridRows; ++row) {
-    m_line1Fields[row]->setModified(false);
-    m_line2Fields[row]->setModified(false);
+    m_grid[row].line1->setModified(false);
+    m_grid[row].line2->setModified(false);
   }
   ShowFromStart(m_startNumberField, QString::number(grid.startNumber));
 }
 
 void CTav1View::ShadeGridRow(int gridRow, bool shaded) {
   const QColor colour = shaded ? QColor::fromRgb(kShadedFieldColour) : m_fieldColour;
-  for (LineField* field : {m_line1Fields[gridRow], m_line2Fields[gridRow], m_markFields[gridRow]}) {
+  for (LineField* field : m_grid[gridRow].Fields()) {
     QPalette colours = field->palette();
     if (colours.color(QPalette::Base) == colour) continue;
     colours.setColor(QPalette::Base, colour);
@@ -259,9 +262,9 @@ void CTav1View::ShadeGridRow(int gridRow, bool shaded) {
 void CTav1View::OnVScroll(int position) { m_commands.ScrollTo(position); }
 
 void CTav1View::OnLineChanged(int line, int gridRow) {
-  const LineField* field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
+  const LineField* field = (line == 1 ? m_grid[gridRow].line1 : m_grid[gridRow].line2);
   if (!m_commands.SetLineFromUser(gridRow, line, ToSjis(field->text()))) return;
-  ShowFromStart(m_markFields[gridRow],
+  ShowFromStart(m_grid[gridRow].marks,
                 QString::fromUtf8(m_commands.Snapshot().rows[gridRow].marks));
 }
 

@@ -121,10 +121,24 @@ class CTav1View : public QWidget, public WindowServices {
   QPushButton* m_quitButton = nullptr;
   CZList* m_fileList = nullptr;
   QScrollBar* m_scrollBar = nullptr;
-  std::array<LineField*, kGridRows> m_line1Fields{};
-  std::array<LineField*, kGridRows> m_line2Fields{};
-  std::array<LineField*, kGridRows> m_markFields{};
-  std::array<RowNumberField*, kGridRows> m_rowNumberFields{};
+  // The widgets of one grid row, with the form's control ids they are made from.
+  struct GridRowWidgets {
+    explicit GridRowWidgets(int row)
+        : line1Id(control_id::kLine1First + row),
+          line2Id(control_id::kLine2First + row),
+          marksId(control_id::kMarksFirst + row),
+          numberId(control_id::RowNumber(row)) {}
+    // The fields that show the row's text and take its shading.
+    std::array<LineField*, 3> Fields() const { return {line1, line2, marks}; }
+
+    int line1Id, line2Id, marksId, numberId;
+    LineField* line1 = nullptr;
+    LineField* line2 = nullptr;
+    LineField* marks = nullptr;
+    RowNumberField* number = nullptr;
+  };
+  static std::array<GridRowWidgets, kGridRows> MakeGrid();
+  std::array<GridRowWidgets, kGridRows> m_grid = MakeGrid();
   QColor m_fieldColour;  // the background of unshaded fields
   QLineEdit* m_folderField = nullptr;
   LineField* m_startNumberField = nullptr;

@@ -30,25 +30,6 @@ std::string ReadRest(CArchive& ar) {
   }
 }
 
-// Reads the whole file into `bytes`, straight from the file: one system call for a drawing of
-// any size. The string's buffer is used again from one drawing to the next, so a folder of
-// drawings is read without fresh memory for each.
-void ReadAll(CFile& file, std::string& bytes) {
-  try {
-    // Room for a little more than the file held when it was opened: a file that grew since
-    // is read to its new end, as a load reads it, and a short read marks the end.
-    bytes.resize(static_cast<size_t>(file.GetLength()) + kTrailingChunk);
-    size_t size = file.Read(bytes.data(), bytes.size());
-    while (size == bytes.size()) {
-      bytes.resize(2 * size);
-      size += file.Read(bytes.data() + size, bytes.size() - size);
-    }
-    bytes.resize(size);
-  } catch (const std::bad_alloc&) {
-    throw CMemoryException("no memory to read a file of " + std::to_string(file.GetLength()) +
-                           " bytes");
-  }
-}
 
 // Runs `read`, which reads through `ar`. Memory that cannot be had anywhere in the reading
 // (an object, a list's node, a string) fails this drawing only, like any other failure of the

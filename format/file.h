@@ -22,4 +22,10 @@ class CFile {
   virtual const std::string& GetFilePath() const = 0;
 };
 
+// Reads the whole file into `bytes`, straight from the file: one system call for a file of any
+// size, and to its end if it grew since it was opened. `bytes` keeps its buffer from one file
+// to the next. Raises CMemoryException when there is no memory for the bytes, and what the
+// file's Read raises.
+void ReadAll(CFile& file, std::string& bytes);
+
 }  // namespace jww

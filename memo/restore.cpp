@@ -7,6 +7,7 @@
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
 #include "format/memory_file.h"
+#include "format/file.h"
 #include "format/native_path.h"
 #include "memo/execute.h"
 #include "memo/memo_entry.h"
@@ -18,17 +19,7 @@ namespace {
 std::string ReadAll(jww::FileServices& files, const std::string& path) {
   std::unique_ptr<jww::CFile> file = files.OpenForReading(path);
   std::string bytes;
-  bytes.resize(static_cast<size_t>(file->GetLength()));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t count = file->Read(bytes.data() + done, bytes.size() - done);
-    if (count == 0) break;
-    done += count;
-  }
-  bytes.resize(done);
-  // A file that grew while it was read: take the rest too.
-  char buffer[65536];
-  for (size_t count; (count = file->Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, count);
+  jww::ReadAll(*file, bytes);
   file->Close();
   return bytes;
 }
