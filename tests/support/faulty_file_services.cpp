@@ -98,8 +98,8 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
   void Close() override { m_inner->Close(); }
   const std::string& GetFilePath() const override { return m_inner->GetFilePath(); }
 
-  void Commit() override {
-    Counts& counts = m_owner.m_counts;
+  // The fault asked of the commit's flush or of its rename over the drawing, if any.
+  void InjectCommitFault(Counts& counts) {
     if (m_owner.faults.failCommit == CommitStep::flush) {
       counts.injected.push_back("flush");
       ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(), "flush to disk");
@@ -109,6 +109,11 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
       ThrowInjected(jww::CFileException::accessDenied, EACCES, GetFilePath(),
                     "rename over the target");
     }
+  }
+
+  void Commit() override {
+    Counts& counts = m_owner.m_counts;
+    InjectCommitFault(counts);
     if (m_owner.faults.beforeCommit) m_owner.faults.beforeCommit(GetFilePath());
     m_inner->Commit();
     ++counts.commits;
@@ -133,15 +138,7 @@ class FaultyFileServices::FaultyReplacement final : public jww::ReplacementFile 
     if (m_failed) {
       ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(), "flush failed before");
     }
-    if (m_owner.faults.failCommit == CommitStep::flush) {
-      counts.injected.push_back("flush");
-      ThrowInjected(jww::CFileException::hardIO, EIO, GetFilePath(), "flush to disk");
-    }
-    if (m_owner.faults.failCommit == CommitStep::rename) {
-      counts.injected.push_back("rename");
-      ThrowInjected(jww::CFileException::accessDenied, EACCES, GetFilePath(),
-                    "rename over the target");
-    }
+    InjectCommitFault(counts);
     m_owner.Step("replacement rename");
     const size_t call = ++counts.replacementNames;
     if (Listed(m_owner.faults.failReplacementNameCalls, call)) {
