@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,12 +15,14 @@
 #include "tests/format/entity_test_support.h"
 #include "tests/format/hand_bytes.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/faulty_file_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace jww {
 namespace {
 
 using tav1::test::DrawingRecipe;
+using tav1::test::FaultyFileServices;
 using tav1::test::GenerateDrawingBytes;
 using tav1::test::TempDir;
 using tav1::test::entity::AppendBase;
@@ -259,6 +262,75 @@ TEST(Splice, AHeaderASaveWritesOtherwiseIsLeftToTheFullPath) {
     ExpectSameBytes(both, false);
   }
   ExpectSameBytes(RewriteBothWays(HandDrawing(600, lists)), true);
+}
+
+// A drawing of several megabytes is read, walked and written block by block: a read or a
+// write failing in the middle of it is reported as the splice's own failure, with its cause,
+// and the drawing and its folder stay as they were.
+TEST(Splice, AReadOrWriteFailingInsideALargeDrawingLeavesItAsItWas) {
+  DrawingRecipe recipe;
+  recipe.version = 600;
+  recipe.blocks = 5;
+  recipe.memo = "old";
+  recipe.entities = tav1::test::EntitiesForSize(recipe, 6u << 20);
+  const std::string bytes = GenerateDrawingBytes(recipe);
+  TempDir dir;
+  const std::string path = dir.PathOf("drawing.jww");
+  TempDir::WriteBytes(path, bytes);
+
+  struct Run {
+    DrawingSlot::SpliceResult splice;
+    FaultyFileServices::Counts counts;
+  };
+  auto splice = [&](const FaultyFileServices::Faults& faults) {
+    FaultyFileServices files;
+    files.faults = faults;
+    DrawingSlot slot;
+    Run run;
+    EXPECT_FALSE(slot.LoadForRewrite(path, files));
+    EXPECT_TRUE(slot.CanSplice());
+    slot.kiso.m_strMemo = kNewMemo;
+    run.splice = slot.SpliceInto(path, files, ReplaceOptions{});
+    run.counts = files.counts();
+    return run;
+  };
+  Run clean = splice({});
+  ASSERT_EQ(clean.splice.kind, DrawingSlot::SpliceResult::written) << clean.splice.message;
+  clean.splice.replacement.reset();  // not committed: the drawing keeps its bytes
+  const size_t reads = clean.counts.readCalls;
+  const size_t writes = clean.counts.writeCalls;
+  ASSERT_GT(reads, 8u);
+
+  FaultyFileServices::Faults readFails;
+  readFails.failReadCall = reads / 2;
+  FaultyFileServices::Faults writeFails;
+  writeFails.failWriteAtByte = bytes.size() / 2;
+  FaultyFileServices::Faults noMemory;
+  noMemory.badAllocAtWriteCall = writes / 2 + 1;
+  const struct {
+    const char* name;
+    FaultyFileServices::Faults faults;
+    DrawingSlot::SpliceResult::Kind kind;
+    std::string cause;
+  } cases[] = {
+      {"a read in the middle", readFails, DrawingSlot::SpliceResult::readFailed,
+       "read call " + std::to_string(reads / 2)},
+      {"a write in the middle", writeFails, DrawingSlot::SpliceResult::writeFailed, ""},
+      {"memory for a write", noMemory, DrawingSlot::SpliceResult::writeFailed, "out of memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Run run = splice(c.faults);
+    EXPECT_EQ(run.splice.kind, c.kind) << run.splice.message;
+    EXPECT_NE(run.splice.message.find(c.cause), std::string::npos) << run.splice.message;
+    EXPECT_EQ(run.splice.replacement, nullptr);
+    EXPECT_TRUE(TempDir::ReadBytes(path) == bytes);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Folder())) {
+      ++files;
+    }
+    EXPECT_EQ(files, 1u) << "a temporary file was left";
+  }
 }
 
 }  // namespace
