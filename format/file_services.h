@@ -143,6 +143,21 @@ class StagedCopy {
   }
 };
 
+// Flushes started by FileServices::StartFlushTogether.
+class PendingFlush {
+ public:
+  explicit PendingFlush(std::vector<FileStatus> results = {}) : m_results(std::move(results)) {}
+  // Waits for flushes still running (never leaves them running behind).
+  virtual ~PendingFlush() = default;
+  PendingFlush(const PendingFlush&) = delete;
+  PendingFlush& operator=(const PendingFlush&) = delete;
+  // Waits for the flushes and gives their outcomes, in the order of the jobs. Once.
+  virtual std::vector<FileStatus> Wait() { return std::move(m_results); }
+
+ private:
+  std::vector<FileStatus> m_results;  // of flushes run before the object was made
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -184,6 +199,15 @@ class FileServices {
                              std::vector<FileStatus>& results) {
     results.clear();
     for (const auto& job : jobs) results.push_back(job());
+  }
+  // FlushTogether, started where the system can run it beside the caller's other work: a
+  // batch's next files are then written while these reach the disk. The jobs must stay valid
+  // until the flushes are waited for. By default they are run before this returns.
+  virtual std::unique_ptr<PendingFlush> StartFlushTogether(
+      std::vector<std::function<FileStatus()>> jobs) {
+    std::vector<FileStatus> results;
+    FlushTogether(jobs, results);
+    return std::make_unique<PendingFlush>(std::move(results));
   }
   // Makes the renames in a folder named by CommitInFolder durable. Only such folders are
   // given, so the services that never name one need not do anything.

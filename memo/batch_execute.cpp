@@ -115,35 +115,53 @@ void FailReplacement(CTav1Doc& doc, PreparedRow& row, std::string reason) {
   Fail(doc, row, ExecuteOutcome::saveFailed, std::move(reason));
 }
 
-// Makes the waiting rows of a batch durable and puts them in place: every backup and
-// replacement flushed at once; then the backups named (each Bak folder flushed once); then
-// each drawing, still the file that was read, replaced (each folder flushed once).
-void FinishBatch(CTav1Doc& doc, std::vector<PreparedRow>& batch) {
-  jww::FileServices& files = doc.Files();
+// A batch whose files are being flushed while the next batch is prepared.
+struct FlushingBatch {
+  std::vector<PreparedRow> rows;
+  std::vector<std::pair<size_t, bool>> jobRows;  // the row's index, and whether it is its backup
+  std::unique_ptr<jww::PendingFlush> flush;      // last: waited for before the rows go
+};
+
+// Starts making the waiting rows of a batch durable: every backup and replacement flushed
+// at once, beside the caller's work on the next batch.
+FlushingBatch StartBatch(jww::FileServices& files, std::vector<PreparedRow> rows) {
+  FlushingBatch batch;
+  batch.rows = std::move(rows);
   std::vector<std::function<jww::FileStatus()>> jobs;
-  std::vector<std::pair<PreparedRow*, bool>> jobRows;  // the row, and whether it is its backup
-  for (PreparedRow& row : batch) {
+  for (size_t k = 0; k < batch.rows.size(); ++k) {
+    PreparedRow& row = batch.rows[k];
     if (!row.waiting) continue;
     if (row.backup) {
       jobs.emplace_back([copy = row.backup.get()] { return copy->Flush(); });
-      jobRows.emplace_back(&row, true);
+      batch.jobRows.emplace_back(k, true);
     }
     jobs.emplace_back([file = row.replacement.get()] { return file->Flush(); });
-    jobRows.emplace_back(&row, false);
+    batch.jobRows.emplace_back(k, false);
   }
-  if (jobs.empty()) return;
-  std::vector<jww::FileStatus> flushed;
-  files.FlushTogether(jobs, flushed);
+  if (!jobs.empty()) batch.flush = files.StartFlushTogether(std::move(jobs));
+  return batch;
+}
+
+// Puts the rows of a flushing batch in place once their flushes are done: the backups named
+// (each Bak folder flushed once); then each drawing, still the file that was read, replaced
+// (each folder flushed once).
+void FinishBatch(CTav1Doc& doc, FlushingBatch& flushing) {
+  if (!flushing.flush) return;
+  jww::FileServices& files = doc.Files();
+  std::vector<PreparedRow>& batch = flushing.rows;
+  const std::vector<jww::FileStatus> flushed = flushing.flush->Wait();
+  flushing.flush.reset();
 
   std::vector<std::optional<jww::FileStatus>> replacementFailures(batch.size());
-  for (size_t k = 0; k < jobRows.size(); ++k) {
-    auto [row, isBackup] = jobRows[k];
-    if (!row->waiting || flushed[k].IsOk()) continue;
+  for (size_t k = 0; k < flushing.jobRows.size(); ++k) {
+    auto [index, isBackup] = flushing.jobRows[k];
+    PreparedRow& row = batch[index];
+    if (!row.waiting || flushed.at(k).IsOk()) continue;
     if (isBackup) {
-      Fail(doc, *row, files.Interrupted() ? ExecuteOutcome::interrupted : ExecuteOutcome::backupFailed,
+      Fail(doc, row, files.Interrupted() ? ExecuteOutcome::interrupted : ExecuteOutcome::backupFailed,
            flushed[k].Message());
     } else {
-      replacementFailures[static_cast<size_t>(row - batch.data())] = flushed[k];
+      replacementFailures[index] = flushed[k];
     }
   }
 
@@ -208,6 +226,22 @@ size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
   size_t next = 0;
   bool stop = false;
   Staging staging;
+  // The batch before the one being prepared: its files reach the disk meanwhile, and it is
+  // put in place and told as soon as the next one is written.
+  std::optional<FlushingBatch> flushing;
+  const auto finishFlushing = [&] {
+    if (!flushing) return;
+    FinishBatch(doc, *flushing);
+    for (PreparedRow& row : flushing->rows) {
+      if (row.result.outcome == ExecuteOutcome::interrupted) {
+        stop = true;
+        continue;
+      }
+      callbacks.afterRow(row.i, row.result);
+      ++reported;
+    }
+    flushing.reset();
+  };
   size_t batchRows = std::max<size_t>(1, std::min(limits.firstRows, limits.rows));
   while (next < rows.size() && !stop) {
     std::vector<PreparedRow> batch;
@@ -249,17 +283,11 @@ size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
       batch.push_back(std::move(row));
       ++next;
     }
-    FinishBatch(doc, batch);
+    finishFlushing();
+    flushing = StartBatch(files, std::move(batch));
     batchRows = std::min(limits.rows, batchRows * 2);
-    for (PreparedRow& row : batch) {
-      if (row.result.outcome == ExecuteOutcome::interrupted) {
-        stop = true;
-        continue;
-      }
-      callbacks.afterRow(row.i, row.result);
-      ++reported;
-    }
   }
+  finishFlushing();
   return reported;
 }
 

@@ -4,7 +4,9 @@
 // rows is prepared first (each drawing reloaded, checked, its backup and its replacement
 // written to temporary files), then every file of the batch is flushed at once, the backups
 // take their names in Bak (one flush of each Bak folder), and only then each replacement takes
-// its drawing's place (one flush of each drawing folder). A drawing is still replaced only
+// its drawing's place (one flush of each drawing folder). While a batch's flushes run, the
+// next batch is prepared, so that the disk and the processor work at the same time; a batch
+// is put in place once the next one is written. A drawing is still replaced only
 // after its backup and its replacement are both durable, and a crash at any step leaves each
 // drawing old or new and each backup exact. The window's execute, `jwwmemo set` and `apply`
 // share it.
