@@ -26,6 +26,7 @@
 
 #include "format/exceptions.h"
 #include "format/file_services.h"
+#include "format/flush_thread.h"
 
 namespace jww {
 namespace {
@@ -828,41 +829,6 @@ class PosixStagedCopy final : public StagedCopy {
   bool m_named = false;
 };
 
-// Flushes run on a thread of their own while the batch goes on.
-class ThreadFlush final : public PendingFlush {
- public:
-  using Jobs = std::vector<std::function<FileStatus()>>;
-  using Runner = std::function<void(const Jobs&, std::vector<FileStatus>&)>;
-
-  explicit ThreadFlush(Jobs jobs) : m_jobs(std::move(jobs)) {}
-  ~ThreadFlush() override {
-    if (m_thread.joinable()) m_thread.join();
-  }
-
-  void Start(Runner run) {
-    m_thread = std::thread([this, run = std::move(run)] {
-      try {
-        run(m_jobs, m_results);
-      } catch (const std::exception&) {
-        // No threads to flush with: one after the other here (a flush done is not redone).
-        m_results.clear();
-        for (const auto& job : m_jobs) m_results.push_back(job());
-      }
-    });
-  }
-  void RunHere(const Runner& run) { run(m_jobs, m_results); }
-
-  std::vector<FileStatus> Wait() override {
-    if (m_thread.joinable()) m_thread.join();
-    return std::move(m_results);
-  }
-
- private:
-  Jobs m_jobs;
-  std::vector<FileStatus> m_results;
-  std::thread m_thread;
-};
-
 class PosixFileServices final : public FileServices {
  public:
   std::unique_ptr<CFile> OpenForReading(const std::string& path) override {
@@ -986,22 +952,12 @@ class PosixFileServices final : public FileServices {
     for (std::thread& thread : pool) thread.join();
   }
 
-  std::unique_ptr<PendingFlush> StartFlushTogether(
-      std::vector<std::function<FileStatus()>> jobs) override {
-    auto pending = std::make_unique<ThreadFlush>(std::move(jobs));
-    try {
-      // Like the flushing threads, it holds the interrupt signals back.
-      const ScopedSignalBlock holdSignals;
-      pending->Start([this](const auto& flushJobs, auto& results) {
-        FlushTogether(flushJobs, results);
-      });
-    } catch (const std::system_error&) {
-      // No thread for it: the flushes run now.
-      pending->RunHere([this](const auto& flushJobs, auto& results) {
-        FlushTogether(flushJobs, results);
-      });
-    }
-    return pending;
+  std::unique_ptr<PendingFlush> StartFlushTogether(FlushJobs jobs) override {
+    // Like the flushing threads, the thread holds the interrupt signals back.
+    const ScopedSignalBlock holdSignals;
+    return StartFlushThread(std::move(jobs), [this](const FlushJobs& flushJobs, auto& results) {
+      FlushTogether(flushJobs, results);
+    });
   }
 
   void SyncFolder(const std::string& folder) override { jww::SyncFolder(folder); }

@@ -10,12 +10,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "format/exceptions.h"
 #include "tests/support/temp_dir.h"
@@ -534,6 +537,53 @@ TEST(FileServicesTest, AnInPlaceRewriteThatFailsPutsTheOldBytesBack) {
   EXPECT_EQ(TempDir::ReadBytes(path), old);
   EXPECT_EQ(TempDir::ReadBytes(link), old);
   EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
+}
+
+// The flushes of a batch started to run beside the caller: each job runs once, off the
+// caller's thread and with the interrupt signals held back there (the handler must run on
+// the batch's own thread), and the outcomes come in the order of the jobs. Dropped without
+// being waited for, the flushes are still waited for.
+TEST(FileServicesTest, FlushesStartedTogetherRunBesideTheCallerWithTheSignalsHeldBack) {
+  constexpr size_t kJobs = 20;
+  std::vector<std::thread::id> ranOn(kJobs);
+  std::vector<int> interruptBlocked(kJobs, -1);
+  std::vector<std::function<FileStatus()>> jobs;
+  for (size_t k = 0; k < kJobs; ++k) {
+    jobs.emplace_back([&, k] {
+      ranOn[k] = std::this_thread::get_id();
+      sigset_t mask;
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      interruptBlocked[k] = sigismember(&mask, SIGINT);
+      return k % 3 == 0 ? FileStatus::Error(FileStatus::ioError, "job " + std::to_string(k), EIO)
+                        : FileStatus::Ok();
+    });
+  }
+  const std::vector<FileStatus> results = Native().StartFlushTogether(jobs)->Wait();
+  ASSERT_EQ(results.size(), kJobs);
+  for (size_t k = 0; k < kJobs; ++k) {
+    SCOPED_TRACE("job " + std::to_string(k));
+    EXPECT_EQ(results[k].IsOk(), k % 3 != 0);
+    if (!results[k].IsOk()) {
+      EXPECT_NE(results[k].Message().find("job " + std::to_string(k)), std::string::npos);
+    }
+    EXPECT_NE(ranOn[k], std::this_thread::get_id());
+    EXPECT_EQ(interruptBlocked[k], 1);
+  }
+  sigset_t mine;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &mine);
+  EXPECT_EQ(sigismember(&mine, SIGINT), 0) << "the caller's signals stay as they were";
+
+  std::vector<int> done(kJobs, 0);
+  jobs.clear();
+  for (size_t k = 0; k < kJobs; ++k) {
+    jobs.emplace_back([&done, k] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      done[k] = 1;
+      return FileStatus::Ok();
+    });
+  }
+  Native().StartFlushTogether(jobs).reset();
+  EXPECT_EQ(done, std::vector<int>(kJobs, 1));
 }
 
 }  // namespace
