@@ -20,8 +20,6 @@ namespace {
 // dialog's WM_INITDIALOG hands the form over.
 thread_local CTav1View* t_creating = nullptr;
 
-bool IsIn(int id, int first) { return id >= first && id < first + kGridRows; }
-
 std::wstring WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -49,6 +47,19 @@ CTav1View::~CTav1View() {
   DeleteObject(m_shadeBrush);
 }
 
+std::array<CTav1View::GridRowControls, kGridRows> CTav1View::MakeGrid() {
+  return [&]<size_t... row>(std::index_sequence<row...>) {
+    return std::array<GridRowControls, kGridRows>{GridRowControls(static_cast<int>(row))...};
+  }(std::make_index_sequence<kGridRows>());
+}
+
+void CTav1View::GridRowControls::Attach(HWND form) {
+  line1 = GetDlgItem(form, line1Id);
+  line2 = GetDlgItem(form, line2Id);
+  marks = GetDlgItem(form, marksId);
+  number = GetDlgItem(form, numberId);
+}
+
 bool CTav1View::Create() {
   const std::vector<DWORD> dialogTemplate = BuildFormDialogTemplate();
   t_creating = this;
@@ -62,12 +73,7 @@ bool CTav1View::Create() {
   using namespace control_id;
   m_fileList = GetDlgItem(m_form, kFileList);
   m_scrollBar = GetDlgItem(m_form, kScrollBar);
-  for (int row = 0; row < kGridRows; ++row) {
-    m_line1Fields[row] = GetDlgItem(m_form, kLine1First + row);
-    m_line2Fields[row] = GetDlgItem(m_form, kLine2First + row);
-    m_markFields[row] = GetDlgItem(m_form, kMarksFirst + row);
-    m_rowNumberFields[row] = GetDlgItem(m_form, RowNumber(row));
-  }
+  for (GridRowControls& row : m_grid) row.Attach(m_form);
   m_folderField = GetDlgItem(m_form, kFolder);
   m_startNumberField = GetDlgItem(m_form, kStartNumber);
   SetUpFileList(m_fileList);
@@ -194,8 +200,10 @@ INT_PTR CTav1View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void CTav1View::OnCommand(int id, int code) {
   using namespace control_id;
   if (code == EN_CHANGE) {
-    if (IsIn(id, kLine1First)) OnLineChanged(1, id - kLine1First);
-    if (IsIn(id, kLine2First)) OnLineChanged(2, id - kLine2First);
+    for (int row = 0; row < kGridRows; ++row) {
+      if (id == m_grid[row].line1Id) OnLineChanged(1, row);
+      if (id == m_grid[row].line2Id) OnLineChanged(2, row);
+    }
     return;
   }
   if (code != BN_CLICKED) return;
@@ -271,15 +279,14 @@ void CTav1View::RefreshGrid() {
     item.iItem = row;
     item.pszText = name.data();
     SendMessageW(m_fileList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    SetFieldText(m_line1Fields[row], FromSjis(shown.line1));
-    SetFieldText(m_line2Fields[row], FromSjis(shown.line2));
-    SetFieldText(m_markFields[row], FromUtf8(shown.marks));
-    SetFieldText(m_rowNumberFields[row], std::to_wstring(shown.rowNumber));
+    GridRowControls& controls = m_grid[row];
+    SetFieldText(controls.line1, FromSjis(shown.line1));
+    SetFieldText(controls.line2, FromSjis(shown.line2));
+    SetFieldText(controls.marks, FromUtf8(shown.marks));
+    SetFieldText(controls.number, std::to_wstring(shown.rowNumber));
     // The shading follows the table rows: redraw the fields in their new colours.
-    m_shaded[row] = shown.shaded;
-    for (HWND field : {m_line1Fields[row], m_line2Fields[row], m_markFields[row]}) {
-      InvalidateRect(field, nullptr, TRUE);
-    }
+    controls.shaded = shown.shaded;
+    for (HWND field : controls.Fields()) InvalidateRect(field, nullptr, TRUE);
   }
   m_listTopIndex = grid.scrollPosition;
   SendMessageW(m_fileList, WM_SETREDRAW, TRUE, 0);
@@ -289,9 +296,9 @@ void CTav1View::RefreshGrid() {
 
   // The range only: the bar keeps its position within it, and topIndex stays.
   SetScrollRange(m_scrollBar, SB_CTL, 0, grid.scrollMaximum, TRUE);
-  for (int row = 0; row < kGridRows; ++row) {
-    SendMessageW(m_line1Fields[row], EM_SETMODIFY, FALSE, 0);
-    SendMessageW(m_line2Fields[row], EM_SETMODIFY, FALSE, 0);
+  for (const GridRowControls& row : m_grid) {
+    SendMessageW(row.line1, EM_SETMODIFY, FALSE, 0);
+    SendMessageW(row.line2, EM_SETMODIFY, FALSE, 0);
   }
   SetFieldText(m_startNumberField, std::to_wstring(grid.startNumber));
 }
@@ -328,7 +335,7 @@ void CTav1View::OnVScroll(int code) {
 
 void CTav1View::OnLineChanged(int line, int gridRow) {
   if (m_refreshing) return;  // text the program puts into a field marks nothing
-  const HWND field = (line == 1 ? m_line1Fields : m_line2Fields)[gridRow];
+  const HWND field = m_grid[gridRow].LineField(line);
   if (SendMessageW(field, EM_GETMODIFY, 0, 0) == 0) return;
   if (m_commands.RowAtGrid(gridRow) == nullptr) return;  // an empty grid row keeps the text
   const std::wstring typed = WindowText(field);
@@ -358,25 +365,28 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   }
   if (!m_commands.SetLineFromUser(gridRow, line, std::move(*sjis))) return;
   const FlagScope refreshing(m_refreshing);
-  SetFieldText(m_markFields[gridRow], FromUtf8(m_commands.Snapshot().rows[gridRow].marks));
+  SetFieldText(m_grid[gridRow].marks, FromUtf8(m_commands.Snapshot().rows[gridRow].marks));
 }
 
 INT_PTR CTav1View::OnCtlColorEdit(HDC dc, HWND control) {
   // Editable fields only: read-only ones ask with WM_CTLCOLORSTATIC and keep their colour.
   // The text's background is the field's own colour: drawn opaque in that colour it looks as
   // if drawn transparent, and leaves no trace of deleted characters when the text scrolls.
-  const int id = GetDlgCtrlID(control);
-  using namespace control_id;
-  int gridRow = -1;
-  if (IsIn(id, kLine1First)) gridRow = id - kLine1First;
-  if (IsIn(id, kLine2First)) gridRow = id - kLine2First;
-  if (IsIn(id, kMarksFirst)) gridRow = id - kMarksFirst;
-  if (gridRow >= 0 && m_shaded[gridRow]) {
+  if (IsShadedField(control)) {
     SetBkColor(dc, kShadedFieldColour);
     return reinterpret_cast<INT_PTR>(m_shadeBrush);
   }
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+bool CTav1View::IsShadedField(HWND control) const {
+  for (const GridRowControls& row : m_grid) {
+    for (HWND field : row.Fields()) {
+      if (field == control) return row.shaded;
+    }
+  }
+  return false;
 }
 
 void CTav1View::OnMeasureItem(MEASUREITEMSTRUCT& measure) {

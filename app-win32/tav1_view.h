@@ -65,6 +65,8 @@ class CTav1View : public WindowServices {
   void OnCommand(int id, int code);
   void OnVScroll(int code);
   void OnLineChanged(int line, int gridRow);
+  // Whether `control` is a field of a grid row that the last refresh shaded.
+  bool IsShadedField(HWND control) const;
   INT_PTR OnCtlColorEdit(HDC dc, HWND control);
   void OnMeasureItem(MEASUREITEMSTRUCT& measure);
   void OnDrawItem(const DRAWITEMSTRUCT& draw);
@@ -82,10 +84,30 @@ class CTav1View : public WindowServices {
   HWND m_form = nullptr;
   HWND m_fileList = nullptr;
   HWND m_scrollBar = nullptr;
-  std::array<HWND, kGridRows> m_line1Fields{};
-  std::array<HWND, kGridRows> m_line2Fields{};
-  std::array<HWND, kGridRows> m_markFields{};
-  std::array<HWND, kGridRows> m_rowNumberFields{};
+  // The controls of one grid row, with the form's control ids they are found by, and whether
+  // the last refresh shaded them (the row stood for an odd table row).
+  struct GridRowControls {
+    explicit GridRowControls(int row)
+        : line1Id(control_id::kLine1First + row),
+          line2Id(control_id::kLine2First + row),
+          marksId(control_id::kMarksFirst + row),
+          numberId(control_id::RowNumber(row)) {}
+    // Finds the row's controls among the form's children.
+    void Attach(HWND form);
+    // The fields that show the row's text and take its shading.
+    std::array<HWND, 3> Fields() const { return {line1, line2, marks}; }
+    // The field of memo line 1 or 2.
+    HWND LineField(int line) const { return line == 1 ? line1 : line2; }
+
+    int line1Id, line2Id, marksId, numberId;
+    HWND line1 = nullptr;
+    HWND line2 = nullptr;
+    HWND marks = nullptr;
+    HWND number = nullptr;
+    bool shaded = false;
+  };
+  static std::array<GridRowControls, kGridRows> MakeGrid();
+  std::array<GridRowControls, kGridRows> m_grid = MakeGrid();
   HWND m_folderField = nullptr;
   HWND m_startNumberField = nullptr;
   HBRUSH m_shadeBrush = nullptr;  // one brush for every shaded field
@@ -93,9 +115,7 @@ class CTav1View : public WindowServices {
   ProgressWindow m_progress;
   bool m_commandRunning = false;
   bool m_refreshing = false;
-  // What the last refresh showed: which grid rows stand for odd table rows (their fields are
-  // shaded), and the table row of the first grid row (the file list shades its rows by it).
-  std::array<bool, kGridRows> m_shaded{};
+  // The table row of the first grid row at the last refresh: the file list shades its rows by it.
   int m_listTopIndex = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "form/form_template.h"
 #include "tests/app-win32/window_driver.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -50,17 +51,6 @@ std::wstring WidePath(const std::string& utf8Path) {
     if (c == L'/') c = L'\\';
   }
   return path;
-}
-
-// A drawing's bytes with its memo replaced. The memo is the string right after the 8 magic
-// bytes and the 4-byte version: a one-byte length (for memos under 255 bytes), then the bytes.
-std::string WithMemo(const std::string& file, const std::string& oldMemo,
-                     const std::string& newMemo) {
-  constexpr size_t kMemoOffset = 12;
-  EXPECT_EQ(file.substr(kMemoOffset, 1 + oldMemo.size()),
-            std::string(1, static_cast<char>(oldMemo.size())) + oldMemo);
-  return file.substr(0, kMemoOffset) + static_cast<char>(newMemo.size()) + newMemo +
-         file.substr(kMemoOffset + 1 + oldMemo.size());
 }
 
 using namespace control_id;

@@ -4,22 +4,10 @@
 
 #include "memo/memo_messages.h"
 #include "tests/app/form_fixture.h"
+#include "tests/support/hand_bytes.h"
 
 namespace tav1::test {
 namespace {
-
-// A drawing's bytes with its memo replaced. The memo is the string right after the 8 magic
-// bytes and the 4-byte version: a one-byte length (for memos under 255 bytes), then the bytes.
-std::string WithMemo(const std::string& file, const std::string& oldMemo,
-                     const std::string& newMemo) {
-  constexpr size_t kMemoOffset = 12;
-  EXPECT_LT(oldMemo.size(), 255u);
-  EXPECT_LT(newMemo.size(), 255u);
-  EXPECT_EQ(file.substr(kMemoOffset, 1 + oldMemo.size()),
-            std::string(1, static_cast<char>(oldMemo.size())) + oldMemo);
-  return file.substr(0, kMemoOffset) + static_cast<char>(newMemo.size()) + newMemo +
-         file.substr(kMemoOffset + 1 + oldMemo.size());
-}
 
 TEST_F(FormTest, ExecuteBacksUpAndRewritesTheEditedDrawingsOnly) {
   const std::string memoA = Sjis("図面Ａ\r\n二行目\r\n三行目");

@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/cli/same_bytes.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -24,13 +23,6 @@ const std::string kZumenBSjis =
     "\x90\x7D\x96\xCA"
     "B";
 const std::string kNigyomeSjis = "\x93\xF1\x8D\x73\x96\xDA";
-
-// The file as a rewrite must leave it: the memo string at offset 12 replaced.
-std::string WithMemo(const std::string& oldBytes, const std::string& oldMemo,
-                     const std::string& newMemo) {
-  return oldBytes.substr(0, 12) + MemoField(newMemo) +
-         oldBytes.substr(12 + MemoField(oldMemo).size());
-}
 
 // Three drawings a.jww, b.jww, c.jww whose memos are "A<k>" CR LF "B<k>".
 class TableTest : public ::testing::Test {

@@ -4,11 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/cli/same_bytes.h"
-#include "tests/support/bytes.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {

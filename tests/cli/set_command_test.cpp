@@ -8,11 +8,9 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/cli/same_bytes.h"
-#include "tests/support/bytes.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -36,14 +34,6 @@ ino_t InodeOf(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-// The file as a rewrite must leave it: the old bytes with the memo string at offset 12, its
-// length prefix included, replaced by the new memo's.
-std::string WithMemo(const std::string& oldBytes, const std::string& oldMemo,
-                     const std::string& newMemo) {
-  return oldBytes.substr(0, 12) + MemoField(newMemo) +
-         oldBytes.substr(12 + MemoField(oldMemo).size());
-}
 
 TEST(SetCommand, ReplacesLinesKeepsLaterLinesAndBacksUpEachFileBesideIt) {
   TempDir root;

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/cli/same_bytes.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

@@ -4,9 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/support/bytes.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -41,10 +40,10 @@ TEST(ShowCommand, JsonHasOneObjectPerFileAndNamesEachFailure) {
   TempDir::WriteBytes(
       rich, DrawingBytes({.version = 351, .memo = kThreeLineMemo, .lines = 3, .blocks = 2}));
   // A whole version-230 header with an empty memo (4137 bytes) and no entity list after it.
-  TempDir::WriteBytes(cut, ZeroHeader(230, MemoField("")));
+  TempDir::WriteBytes(cut, ZeroHeader(230, Str("")));
   // The entity list names a class that no drawing holds; its tag starts at byte 4039.
-  TempDir::WriteBytes(foreign, ZeroHeader(200, MemoField("")) + Word(1) + Word(0xFFFF) + Word(1) +
-                                   Word(8) + "CDataFoo");
+  TempDir::WriteBytes(
+      foreign, ZeroHeader(200, Str("")) + Word(1) + Word(0xFFFF) + Word(1) + Word(8) + "CDataFoo");
   TempDir::WriteBytes(empty, DrawingBytes({.version = 600}));
 
   const RunResult run = RunJwwmemo({"show", "--json", rich, missing, cut, foreign, empty});

@@ -7,10 +7,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/cli/same_bytes.h"
-#include "tests/support/bytes.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
@@ -69,8 +67,8 @@ TEST(SixteenBitText, SetLeavesAMemoThatShiftJisCannotHoldUntouched) {
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(hangul), hangulBytes));
   EXPECT_FALSE(std::filesystem::exists(folder.PathOf("Bak/hangul.jww")));
   // The memo that Shift_JIS holds exactly is edited and written as a byte string.
-  EXPECT_TRUE(SameBytes(TempDir::ReadBytes(kanji),
-                        DrawingBytesWithMemoField(kDrawing, MemoField("new\r\nx"))));
+  EXPECT_TRUE(
+      SameBytes(TempDir::ReadBytes(kanji), DrawingBytesWithMemoField(kDrawing, Str("new\r\nx"))));
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(plain),
                         DrawingBytes({.version = 600, .memo = "new\r\np2", .lines = 1})));
   EXPECT_EQ(run.out, kanji + ": written, old bytes in " + folder.PathOf("Bak/kanji.jww") +

@@ -9,9 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/support/bytes.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -85,7 +84,7 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
   constexpr uint32_t kElements = 4u << 20;
   constexpr size_t kRecordBytes = 13;
   const auto drawingWithMemo = [&](const std::string& memo) {
-    std::string bytes = ZeroHeader(300, MemoField(memo)) + Word(0xFFFF) + DWord(kElements);
+    std::string bytes = ZeroHeader(300, Str(memo)) + Word(0xFFFF) + DWord(kElements);
     bytes += Word(0xFFFF) + Word(1) + Word(5) + "CData" + std::string(kRecordBytes, '\0');
     const std::string element = Word(0x8001) + std::string(kRecordBytes, '\0');
     bytes.reserve(bytes.size() + kElements * element.size() + 2);

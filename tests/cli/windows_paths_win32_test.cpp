@@ -9,9 +9,8 @@
 #include <string>
 
 #include "format/unicode_text.h"
-#include "tests/cli/hand_drawing.h"
 #include "tests/cli/jwwmemo_runner.h"
-#include "tests/cli/same_bytes.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {

@@ -19,7 +19,7 @@
 #include "format/memory_file.h"
 #include "format/object.h"
 #include "format/object_list.h"
-#include "tests/support/bytes.h"
+#include "tests/support/hand_bytes.h"
 
 namespace tav1::test {
 namespace {
@@ -97,12 +97,6 @@ inline const jww::ClassRegistry& ToyRegistry() {
 }
 
 constexpr char kDrawingPath[] = "/drawings/plan.jww";
-
-// The new-class tag: FF FF, the schema WORD, the name length WORD and the name.
-inline std::string NewClassTag(std::string_view name, uint16_t schema = 1) {
-  return Bytes({0xFF, 0xFF}) + Word(schema) + Word(static_cast<uint16_t>(name.size())) +
-         std::string(name);
-}
 
 // The bytes a storing archive over the toy registry produces for `write`.
 template <typename WriteFn>

@@ -18,13 +18,13 @@
 namespace jww {
 namespace {
 
+using tav1::test::ByteWriter;
 using tav1::test::entity::AppendBase;
 using tav1::test::entity::ExpectBase;
 using tav1::test::entity::LoadAs;
 using tav1::test::entity::SetBase;
 using tav1::test::entity::StoreObject;
 using tav1::test::entity::WithHeader;
-using tav1::test::hand::Bytes;
 
 constexpr char kFailureText[] = "\x8E\xB8\x94\x73";  // 失敗
 
@@ -39,7 +39,7 @@ void FillBlock(CDataBlock& e) {
   e.m_dwNumber = 7;
 }
 
-void AppendBlock(Bytes& b, uint32_t version) {
+void AppendBlock(ByteWriter& b, uint32_t version) {
   AppendBase(b, version, 2, 3);
   b.Double(100.5).Double(-200.25).Double(2.0).Double(0.5).Double(45.0).DWord(7);
 }
@@ -48,7 +48,7 @@ TEST_F(Composites, BlockInsertionRecord) {
   UseVersion(351);
   CDataBlock insertion;
   FillBlock(insertion);
-  Bytes expected;
+  ByteWriter expected;
   expected.NewClass("CDataBlock");
   AppendBlock(expected, 351);
   ASSERT_EQ(expected.size(), 16u + 15u + 44u);
@@ -87,7 +87,7 @@ void FillSunpou(CDataSunpou& d, uint8_t ownPenStyle, const std::array<uint8_t, 4
   }
 }
 
-void AppendSunpou(Bytes& b, uint32_t version, uint8_t ownPenStyle,
+void AppendSunpou(ByteWriter& b, uint32_t version, uint8_t ownPenStyle,
                   const std::array<uint8_t, 4>& pointStyles) {
   AppendBase(b, version, ownPenStyle, 1);
   AppendBase(b, version, 1, 2);  // dimension line
@@ -133,7 +133,7 @@ TEST_F(Composites, DimensionRecordPerVersionAndEmbeddedPointStyles) {
     UseVersion(c.version);
     CDataSunpou dimension;
     FillSunpou(dimension, c.ownPenStyle, c.pointStyles);
-    Bytes expected;
+    ByteWriter expected;
     expected.NewClass("CDataSunpou");
     AppendSunpou(expected, c.version, c.ownPenStyle, c.pointStyles);
     ASSERT_EQ(expected.size(), 17u + c.recordBytes);
@@ -178,7 +178,7 @@ TEST_F(Composites, EmptyBlockDefinition) {
   definition.m_dwReferenced = 1;
   definition.m_time = 1700000000;
   definition.m_strName = "\x83\x75\x83\x8D\x83\x62\x83\x4E";  // ブロック
-  Bytes expected;
+  ByteWriter expected;
   expected.NewClass("CDataList");
   AppendBase(expected, 300, 1, 1);
   expected.DWord(3).DWord(1).DWord(1700000000).Str(definition.m_strName.Sjis()).Word(0);
@@ -200,7 +200,7 @@ TEST_F(Composites, EmptyBlockDefinition) {
 // CDataBlock 7, insertion 8, CDataSunpou 9, dimension 10, second definition 11, its line 12.
 std::string NestedDefinitionsBytes() {
   constexpr uint32_t v = 300;
-  Bytes b;
+  ByteWriter b;
   b.Word(2);
   b.NewClass("CDataList");
   AppendBase(b, v, 1, 1);
@@ -271,7 +271,7 @@ TEST_F(Composites, NestedDefinitionsLoadWithTheirOwnClassesAndStoreTheSameBytes)
 
 TEST_F(Composites, UnregisteredClassInsideADefinitionFailsAndKeepsNoPartialDefinition) {
   UseVersion(300);
-  Bytes b;
+  ByteWriter b;
   b.Word(1);
   b.NewClass("CDataList");
   AppendBase(b, 300, 1, 1);

@@ -24,14 +24,14 @@
 namespace jww {
 namespace {
 
+using tav1::test::BuildHeader;
+using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
 using tav1::test::FaultyFileServices;
 using tav1::test::GenerateDrawingBytes;
+using tav1::test::Header;
 using tav1::test::TempDir;
 using tav1::test::entity::AppendBase;
-using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Bytes;
-using tav1::test::hand::Header;
 
 std::string SaveToMemory(DrawingSlot& slot) {
   MemoryFile file;
@@ -63,7 +63,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 // Version 300: a header, an entity list of a line and a text, a block list of one empty
 // definition.
 std::string SmallDrawing() {
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(300).WithMemo("line1\r\nline2").WithReserved(4)).bytes);
   b.Word(2);
   b.NewClass("CDataSen");
@@ -114,7 +114,7 @@ TEST(DrawingLayout, NewMemoChangesOnlyTheMemoString) {
   ASSERT_EQ(LoadFromMemory(slot, bytes), std::nullopt);
   slot.kiso.m_strMemo = std::string(400, 'M');
   std::string expected = bytes;
-  expected.replace(12, 1 + 12, Bytes().Str(std::string(400, 'M')).str());
+  expected.replace(12, 1 + 12, ByteWriter().Str(std::string(400, 'M')).str());
   EXPECT_EQ(SaveToMemory(slot), expected);
 }
 
@@ -181,9 +181,9 @@ TEST(DrawingLoad, FailuresWhileReadingAreReadFailed) {
     std::string bytes;
   };
   const std::string whole = SmallDrawing();
-  Bytes unknownClass;
+  ByteWriter unknownClass;
   unknownClass.Raw(BuildHeader(Header(300)).bytes).Word(1).NewClass("CDataXyz");
-  Bytes badReference;
+  ByteWriter badReference;
   badReference.Raw(BuildHeader(Header(300)).bytes).Word(1).Word(0x0005);
   const Case cases[] = {
       {"empty file", ""},

@@ -21,6 +21,7 @@
 namespace jww {
 namespace {
 
+using tav1::test::ByteWriter;
 using tav1::test::entity::AppendBase;
 using tav1::test::entity::ExpectBase;
 using tav1::test::entity::LoadAs;
@@ -28,7 +29,6 @@ using tav1::test::entity::LoadObject;
 using tav1::test::entity::SetBase;
 using tav1::test::entity::StoreObject;
 using tav1::test::entity::WithHeader;
-using tav1::test::hand::Bytes;
 
 constexpr char kFailureText[] = "\x8E\xB8\x94\x73";  // 失敗
 constexpr char kFont[] = "\x82\x6C\x82\x72";         // ＭＳ
@@ -40,7 +40,7 @@ struct PrimitiveCase {
   uint16_t penColor;
   size_t recordBytesAt350;  // after the class tag; one WORD more from version 351
   std::function<std::unique_ptr<CData>()> make;
-  std::function<void(Bytes&)> appendFields;  // the record after the base, by hand
+  std::function<void(ByteWriter&)> appendFields;  // the record after the base, by hand
   std::function<void(const CData&)> check;   // the fields after a load
 };
 
@@ -50,7 +50,7 @@ std::unique_ptr<CData> MakeSen() {
   e->m_ptEnd = {3.0, 4.125};
   return e;
 }
-void SenFields(Bytes& b) { b.Double(1.5).Double(-2.25).Double(3.0).Double(4.125); }
+void SenFields(ByteWriter& b) { b.Double(1.5).Double(-2.25).Double(3.0).Double(4.125); }
 void CheckSen(const CData& d) {
   const auto& e = dynamic_cast<const CDataSen&>(d);
   EXPECT_EQ(e.m_ptStart.x, 1.5);
@@ -71,7 +71,7 @@ std::unique_ptr<CData> MakeEnko() {
   e->m_ptSpare = {99.0, 99.0};  // not part of the record
   return e;
 }
-void EnkoFields(Bytes& b) {
+void EnkoFields(ByteWriter& b) {
   b.Double(10.5).Double(20.5);  // the centre comes first
   b.Double(5.0).Double(0.25).Double(1.75).Double(0.5).Double(1.125).DWord(1);
 }
@@ -97,8 +97,8 @@ std::unique_ptr<CData> MakeTen() {
   e->m_dScale = 2.5;
   return e;
 }
-void TenFields(Bytes& b) { b.Double(7.5).Double(8.5).DWord(1); }
-void MarkerFields(Bytes& b) { TenFields(b), b.DWord(12).Double(0.75).Double(2.5); }
+void TenFields(ByteWriter& b) { b.Double(7.5).Double(8.5).DWord(1); }
+void MarkerFields(ByteWriter& b) { TenFields(b), b.DWord(12).Double(0.75).Double(2.5); }
 void CheckTen(const CData& d, bool marker) {
   const auto& e = dynamic_cast<const CDataTen&>(d);
   EXPECT_EQ(e.m_ptPos.x, 7.5);
@@ -124,7 +124,7 @@ std::unique_ptr<CData> MakeMoji(std::string font, std::string text) {
   e->m_strText = std::move(text);
   return e;
 }
-void MojiFields(Bytes& b, const std::string& font, const std::string& text) {
+void MojiFields(ByteWriter& b, const std::string& font, const std::string& text) {
   b.Double(1.5).Double(2.5).Double(3.5).Double(4.5).DWord(3);
   b.Double(2.5).Double(3.5).Double(0.125).Double(90.0).Str(font).Str(text);
 }
@@ -150,7 +150,7 @@ std::unique_ptr<CData> MakeSolid() {
   e->m_dwColor = 0x00FF8040;
   return e;
 }
-void SolidFields(Bytes& b) {
+void SolidFields(ByteWriter& b) {
   for (int i = 1; i <= 8; ++i) b.Double(i);
 }
 void CheckSolid(const CData& d, bool ownColor) {
@@ -164,7 +164,7 @@ void CheckSolid(const CData& d, bool ownColor) {
 
 std::vector<PrimitiveCase> PrimitiveCases() {
   const std::string longText(300, 't');
-  auto nothing = [](Bytes&) {};
+  auto nothing = [](ByteWriter&) {};
   auto noCheck = [](const CData&) {};
   return {
       {"bare base record", "CData", 3, 4, 13, [] { return std::make_unique<CData>(); }, nothing,
@@ -181,14 +181,15 @@ std::vector<PrimitiveCase> PrimitiveCases() {
       {"point with pen colour 10", "CDataTen", 0, 10, 33, MakeTen, TenFields,
        [](const CData& d) { CheckTen(d, false); }},
       {"text, empty strings", "CDataMoji", 3, 4, 83, [] { return MakeMoji("", ""); },
-       [](Bytes& b) { MojiFields(b, "", ""); }, [](const CData& d) { CheckMoji(d, "", ""); }},
+       [](ByteWriter& b) { MojiFields(b, "", ""); }, [](const CData& d) { CheckMoji(d, "", ""); }},
       {"text, font and 300-byte text", "CDataMoji", 3, 4, 83 + 4 + 300 + 2,
-       [=] { return MakeMoji(kFont, longText); }, [=](Bytes& b) { MojiFields(b, kFont, longText); },
+       [=] { return MakeMoji(kFont, longText); },
+       [=](ByteWriter& b) { MojiFields(b, kFont, longText); },
        [=](const CData& d) { CheckMoji(d, kFont, longText); }},
       {"solid, pen colour 9", "CDataSolid", 3, 9, 77, MakeSolid, SolidFields,
        [](const CData& d) { CheckSolid(d, false); }},
       {"solid, pen colour 10", "CDataSolid", 3, 10, 81, MakeSolid,
-       [](Bytes& b) { SolidFields(b), b.DWord(0x00FF8040); },
+       [](ByteWriter& b) { SolidFields(b), b.DWord(0x00FF8040); },
        [](const CData& d) { CheckSolid(d, true); }},
       {"solid, pen colour 11", "CDataSolid", 3, 11, 77, MakeSolid, SolidFields,
        [](const CData& d) { CheckSolid(d, false); }},
@@ -204,7 +205,7 @@ TEST_F(PrimitiveRecords, StoreWritesTheRecordAndLoadReadsEveryFieldBack) {
     UseVersion(version);
     for (const PrimitiveCase& c : PrimitiveCases()) {
       SCOPED_TRACE(std::string(c.label) + " at version " + std::to_string(version));
-      Bytes expected;
+      ByteWriter expected;
       expected.NewClass(c.className);
       const size_t tagBytes = expected.size();
       AppendBase(expected, version, c.penStyle, c.penColor);
@@ -248,7 +249,7 @@ TEST_F(PrimitiveRecords, DoublesKeepEveryBitPattern) {
       0xFFF0000000000001ull,  // negative signalling NaN
       0x0000000000000001ull,  // smallest denormal
   };
-  Bytes expected;
+  ByteWriter expected;
   expected.NewClass("CDataSen");
   AppendBase(expected, 420, 1, 1);
   for (const uint64_t bits : patterns) expected.DoubleBits(bits);
@@ -263,7 +264,7 @@ TEST_F(PrimitiveRecords, DoublesKeepEveryBitPattern) {
 
 TEST_F(PrimitiveRecords, TextLoadSetsTouchedWords) {
   UseVersion(420);
-  Bytes record;
+  ByteWriter record;
   record.NewClass("CDataMoji");
   AppendBase(record, 420, 1, 1);
   MojiFields(record, "", "abc");
@@ -316,7 +317,7 @@ TEST_F(PrimitiveRecords, TextTouchedWordsWhenTheBaseRecordFails) {
     CDataMoji text;
     text.m_dwTouched = 9;
     text.m_dwTouchedPrev = 5;
-    MemoryFile file("text.jww", Bytes().DWord(1).Byte(2).str());
+    MemoryFile file("text.jww", ByteWriter().DWord(1).Byte(2).str());
     CArchive ar(file, CArchive::load);
     EXPECT_THROW(text.Serialize(ar), CArchiveException);
     EXPECT_EQ(text.m_dwTouched, 9u);
@@ -326,7 +327,7 @@ TEST_F(PrimitiveRecords, TextTouchedWordsWhenTheBaseRecordFails) {
 
 TEST_F(PrimitiveRecords, RecordCutShortFailsWithEndOfFile) {
   UseVersion(420);
-  Bytes record;
+  ByteWriter record;
   record.NewClass("CDataEnko");
   AppendBase(record, 420, 1, 1);
   EnkoFields(record);

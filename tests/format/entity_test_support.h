@@ -11,7 +11,7 @@
 #include "format/data.h"
 #include "format/kiso.h"
 #include "format/memory_file.h"
-#include "tests/format/hand_bytes.h"
+#include "tests/support/hand_bytes.h"
 
 namespace tav1::test::entity {
 
@@ -64,7 +64,7 @@ inline void SetBase(jww::CData& e, uint8_t penStyle, uint16_t penColor) {
 
 // The base record: group, pen style, pen colour, pen width only from version 351, layer,
 // layer group, flags.
-inline void AppendBase(hand::Bytes& b, uint32_t version, uint8_t penStyle, uint16_t penColor) {
+inline void AppendBase(ByteWriter& b, uint32_t version, uint8_t penStyle, uint16_t penColor) {
   b.DWord(kGroup).Byte(penStyle).Word(penColor);
   if (version >= 351) b.Word(kPenWidth);
   b.Word(kLayer).Word(kLayerGroup).Word(kFlags);

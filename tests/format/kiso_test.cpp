@@ -11,17 +11,17 @@
 #include "format/archive.h"
 #include "format/exceptions.h"
 #include "format/memory_file.h"
-#include "tests/format/hand_bytes.h"
+#include "tests/support/hand_bytes.h"
 
 namespace jww {
 namespace {
 
-using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Bytes;
-using tav1::test::hand::Header;
-using tav1::test::hand::HeaderBytes;
-using tav1::test::hand::HeaderRecipe;
-using tav1::test::hand::NumberedDouble;
+using tav1::test::BuildHeader;
+using tav1::test::ByteWriter;
+using tav1::test::Header;
+using tav1::test::HeaderBytes;
+using tav1::test::HeaderRecipe;
+using tav1::test::NumberedDouble;
 
 std::string Save(CKiso& kiso) {
   MemoryFile file;
@@ -38,7 +38,7 @@ void Load(CKiso& kiso, const std::string& bytes) {
 }
 
 std::string PatchDWord(std::string bytes, size_t offset, uint32_t value) {
-  Bytes b;
+  ByteWriter b;
   b.DWord(value);
   bytes.replace(offset, 4, b.str());
   return bytes;
@@ -91,7 +91,7 @@ TEST(KisoLayout, SavedHeaderStartsWithMagicVersionAndMemo) {
   kiso.m_strMemo = "\x90\x7D\x96\xCA";  // 図面
   const std::string saved = Save(kiso);
   const std::string expected =
-      Bytes().Raw("JwwData.").DWord(351).Byte(4).Raw("\x90\x7D\x96\xCA").DWord(0).str();
+      ByteWriter().Raw("JwwData.").DWord(351).Byte(4).Raw("\x90\x7D\x96\xCA").DWord(0).str();
   EXPECT_EQ(saved.substr(0, expected.size()), expected);
 }
 
@@ -270,7 +270,7 @@ TEST(KisoStrings, LongPrefixesAndUtf16MarkerAreWrittenBackShortest) {
   const size_t names = hand.offset[14];
   input.replace(names, 2, std::string("\xFF\x05\x00hello", 8) + "\xFF\xFE\xFF\x01\xF3\x56");
   const size_t groupNames = hand.offset[15] + (input.size() - hand.bytes.size());
-  input.replace(groupNames, 1, Bytes().Byte(0xFF).Word(300).Raw(std::string(300, 'g')).str());
+  input.replace(groupNames, 1, ByteWriter().Byte(0xFF).Word(300).Raw(std::string(300, 'g')).str());
 
   CKiso kiso;
   Load(kiso, input);
@@ -279,9 +279,9 @@ TEST(KisoStrings, LongPrefixesAndUtf16MarkerAreWrittenBackShortest) {
   EXPECT_EQ(kiso.m_astrGroupName[0], std::string(300, 'g'));
 
   std::string expected = hand.bytes;
-  expected.replace(names, 2, Bytes().Str("hello").Str("\x90\x7D").str());
+  expected.replace(names, 2, ByteWriter().Str("hello").Str("\x90\x7D").str());
   const size_t expectedGroupNames = hand.offset[15] + (expected.size() - hand.bytes.size());
-  expected.replace(expectedGroupNames, 1, Bytes().Str(std::string(300, 'g')).str());
+  expected.replace(expectedGroupNames, 1, ByteWriter().Str(std::string(300, 'g')).str());
   EXPECT_EQ(Save(kiso), expected);
 }
 
@@ -360,7 +360,7 @@ TEST(KisoPointer, HeaderNamedInAFileDoesNotBecomeTheDrawingHeader) {
   drawing.m_nVersion = 351;
   const HeaderBytes record = BuildHeader(Header(200));
   const std::string input =
-      Bytes().NewClass("CKiso").str() + record.bytes;  // a tagged header record
+      ByteWriter().NewClass("CKiso").str() + record.bytes;  // a tagged header record
 
   MemoryFile file("tagged.jww", input);
   CArchive ar(file, CArchive::load);

@@ -21,37 +21,37 @@
 namespace jww {
 namespace {
 
+using tav1::test::BuildHeader;
+using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
 using tav1::test::GenerateDrawingBytes;
+using tav1::test::Header;
 using tav1::test::entity::AppendBase;
-using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Bytes;
-using tav1::test::hand::Header;
 
 constexpr uint8_t kPlainPen = 1;
 constexpr uint8_t kMarkerPen = 100;
 constexpr uint16_t kOwnColor = 10;
 
 // Entity records by hand, each after its class tag has been written.
-void Line(Bytes& b, uint32_t v) {
+void Line(ByteWriter& b, uint32_t v) {
   AppendBase(b, v, kPlainPen, 1);
   b.Double(1).Double(2).Double(3).Double(4);
 }
-void Point(Bytes& b, uint32_t v, uint8_t penStyle) {
+void Point(ByteWriter& b, uint32_t v, uint8_t penStyle) {
   AppendBase(b, v, penStyle, 1);
   b.Double(5).Double(6).DWord(0);
   if (penStyle == kMarkerPen) b.DWord(7).Double(0.5).Double(2);
 }
 // A text record up to its two strings: base, start, end, kind, width, height, spacing, angle.
-void TextBeforeStrings(Bytes& b, uint32_t v) {
+void TextBeforeStrings(ByteWriter& b, uint32_t v) {
   AppendBase(b, v, kPlainPen, 1);
   b.Double(0).Double(0).Double(9).Double(0).DWord(0).Double(2.5).Double(2.5).Double(0).Double(0);
 }
-void Text(Bytes& b, uint32_t v, const std::string& font, const std::string& text) {
+void Text(ByteWriter& b, uint32_t v, const std::string& font, const std::string& text) {
   TextBeforeStrings(b, v);
   b.Str(font).Str(text);
 }
-void Dimension(Bytes& b, uint32_t v) {
+void Dimension(ByteWriter& b, uint32_t v) {
   AppendBase(b, v, kPlainPen, 1);
   Line(b, v);
   Text(b, v, "ＭＳ ゴシック", "1200");
@@ -67,7 +67,7 @@ void Dimension(Bytes& b, uint32_t v) {
 
 // The tag of an element's class: the new-class tag the first time (the class takes number 1),
 // the class number after that.
-void ClassTag(Bytes& b, bool first, const char* name) {
+void ClassTag(ByteWriter& b, bool first, const char* name) {
   if (first) {
     b.NewClass(name);
   } else {
@@ -77,87 +77,87 @@ void ClassTag(Bytes& b, bool first, const char* name) {
 
 struct RecordCase {
   const char* name;
-  std::function<void(Bytes&, uint32_t, bool first)> write;  // the class tag and the record
+  std::function<void(ByteWriter&, uint32_t, bool first)> write;  // the class tag and the record
 };
 
 const RecordCase kRecordCases[] = {
     {"base entity",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CData");
        AppendBase(b, v, 1, 1);
      }},
     {"line",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataSen");
        Line(b, v);
      }},
     {"arc",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataEnko");
        AppendBase(b, v, kPlainPen, 1);
        b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
      }},
     {"point",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataTen");
        Point(b, v, kPlainPen);
      }},
     {"marker point",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataTen");
        Point(b, v, kMarkerPen);
      }},
     {"solid",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataSolid");
        AppendBase(b, v, kPlainPen, 1);
        for (int i = 0; i < 8; ++i) b.Double(i);
      }},
     {"solid with its own colour",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataSolid");
        AppendBase(b, v, kPlainPen, kOwnColor);
        for (int i = 0; i < 8; ++i) b.Double(i);
        b.DWord(0x00FF00);
      }},
     {"block insertion",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataBlock");
        AppendBase(b, v, kPlainPen, 1);
        b.Double(1).Double(2).Double(1).Double(1).Double(0).DWord(4);
      }},
     {"text",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataMoji");
        Text(b, v, "f", "文字");
      }},
     {"text without font or text",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataMoji");
        Text(b, v, "", "");
      }},
     {"text of 254 bytes",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataMoji");
        Text(b, v, std::string(254, 'f'), std::string(254, 'x'));
      }},
     {"text of 300 bytes",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataMoji");
        Text(b, v, "", std::string(300, 'x'));
      }},
     {"text of 70,000 bytes",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataMoji");
        Text(b, v, std::string(70000, 'f'), "");
      }},
     {"dimension",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataSunpou");
        Dimension(b, v);
      }},
     {"block definition holding a line and a null",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataList");  // class 1, first definition 2
        AppendBase(b, v, kPlainPen, 1);
        b.DWord(4).DWord(1).DWord(946684800).Str("部品").Word(2);
@@ -170,7 +170,7 @@ const RecordCase kRecordCases[] = {
        b.Word(0);
      }},
     {"object list holding a line",
-     [](Bytes& b, uint32_t v, bool first) {
+     [](ByteWriter& b, uint32_t v, bool first) {
        if (first) {
          b.Word(0xFFFF).Word(0).Word(7).Raw("CObList");  // class 1; schema 0: not versionable
        } else {
@@ -196,7 +196,7 @@ struct TwoRecordDrawing {
 
 TwoRecordDrawing DrawingWith(const RecordCase& c, uint32_t version) {
   TwoRecordDrawing d;
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(version)).bytes);
   d.listsStart = b.size();
   b.Word(2);
@@ -271,50 +271,50 @@ TEST(ListScan, FormsLeftToTheFullLoadGetItsVerdict) {
   constexpr uint32_t v = 600;
   const struct {
     const char* name;
-    std::function<void(Bytes&)> entities;  // the entity list, count included
+    std::function<void(ByteWriter&)> entities;  // the entity list, count included
     bool loads;
   } cases[] = {
       {"text stored as 16-bit units",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataMoji");
          TextBeforeStrings(b, v);
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(2).Word(u'図').Word(u'1');
        },
        true},
       {"text kept as 16-bit units, which Shift_JIS cannot hold",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataMoji");
          TextBeforeStrings(b, v);
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(3).Word(0xD55C).Word(0).Word(0x20AC);  // 한, 0, €
        },
        true},
       {"16-bit text cut short by the end of the file",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataMoji");
          TextBeforeStrings(b, v);
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(9).Word(0xD55C);
        },
        false},
       {"a drawing header as an element",
-       [](Bytes& b) { b.Word(1).NewClass("CKiso").Raw(BuildHeader(Header(v)).bytes); }, true},
+       [](ByteWriter& b) { b.Word(1).NewClass("CKiso").Raw(BuildHeader(Header(v)).bytes); }, true},
       {"an object list under another schema",
-       [](Bytes& b) { b.Word(1).Word(0xFFFF).Word(1).Word(7).Raw("CObList").Word(0); }, false},
+       [](ByteWriter& b) { b.Word(1).Word(0xFFFF).Word(1).Word(7).Raw("CObList").Word(0); }, false},
       {"an element referring back to an earlier object",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(2).NewClass("CDataSen");
          Line(b, v);
          b.Word(0x0002);
        },
        false},
       {"a class number naming an object",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(2).NewClass("CDataSen");
          Line(b, v);
          b.Word(0x8002);
        },
        false},
       {"class number 0, which no class has",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(2).NewClass("CDataSen");
          Line(b, v);
          b.Word(0x8000);
@@ -322,22 +322,22 @@ TEST(ListScan, FormsLeftToTheFullLoadGetItsVerdict) {
        },
        false},
       {"a class number not yet given",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).Word(0x8005);
          Line(b, v);
        },
        false},
-      {"an unknown class", [](Bytes& b) { b.Word(1).NewClass("CDataKaku"); }, false},
+      {"an unknown class", [](ByteWriter& b) { b.Word(1).NewClass("CDataKaku"); }, false},
       {"a 16-bit marker repeated",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataMoji");
          TextBeforeStrings(b, v);
          b.Str("f").Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(0xFFFE);
        },
        false},
-      {"a count the file cannot hold", [](Bytes& b) { b.Word(0xFFFF).DWord(1000000); }, false},
+      {"a count the file cannot hold", [](ByteWriter& b) { b.Word(0xFFFF).DWord(1000000); }, false},
       {"block definitions nested 65 deep",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1);
          for (int depth = 0; depth < 65; ++depth) {
            if (depth == 0) {
@@ -354,7 +354,7 @@ TEST(ListScan, FormsLeftToTheFullLoadGetItsVerdict) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes b;
+    ByteWriter b;
     b.Raw(BuildHeader(Header(v).WithMemo("memo")).bytes);
     const size_t listsStart = b.size();
     c.entities(b);
@@ -395,7 +395,7 @@ TEST(ListScan, CutAndDamagedDrawingsGetTheLoadsVerdict) {
     if (HasFatalFailure()) return;
   }
 
-  // Bytes of the lists overwritten at random, one to four at a time.
+  // ByteWriter of the lists overwritten at random, one to four at a time.
   std::mt19937 random(20261217);
   std::uniform_int_distribution<size_t> offset(listsStart, whole.size() - 1);
   std::uniform_int_distribution<int> byte(0, 255);

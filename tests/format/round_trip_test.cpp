@@ -16,19 +16,19 @@
 #include "format/drawing_slot.h"
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
-#include "tests/support/bytes.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/hand_bytes.h"
 
 namespace jww {
 namespace {
 
+using tav1::test::BuildHeader;
+using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
 using tav1::test::EntitiesForSize;
 using tav1::test::GenerateDrawingBytes;
+using tav1::test::Header;
 using tav1::test::entity::AppendBase;
-using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Bytes;
-using tav1::test::hand::Header;
 
 std::string LoadAndSave(const std::string& bytes, DrawingSlot& slot) {
   MemoryFile in("drawing.jww", bytes);
@@ -134,7 +134,7 @@ TEST(RoundTrip, GeneratorIsDeterministicAndSizable) {
 // the definition is a new object of class number 1 (01 80).
 TEST(RoundTrip, ClassNumbersCarryOverIntoTheBlockList) {
   constexpr uint32_t v = 351;
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(v).WithReserved(0)).bytes);
   b.Word(1).NewClass("CDataSen");  // class 1, line 2
   AppendBase(b, v, 1, 1);
@@ -164,7 +164,7 @@ TEST(RoundTrip, ClassNumbersCarryOverIntoTheBlockList) {
 TEST(RoundTrip, NumbersPastTheShortTagForm) {
   constexpr uint32_t v = 300;
   constexpr uint32_t lines = 0x7FFE;
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(v).WithReserved(0)).bytes);
   b.Word(static_cast<uint16_t>(lines + 2));
   for (uint32_t i = 0; i < lines; ++i) {
@@ -206,7 +206,7 @@ TEST(RoundTrip, NumbersPastTheShortTagForm) {
 TEST(RoundTrip, ListLongerThan65535Elements) {
   constexpr uint32_t v = 420;
   constexpr uint32_t elements = 70000;
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(v).WithReserved(0)).bytes);
   b.Word(0xFFFF).DWord(elements);
   for (uint32_t i = 0; i < elements; ++i) {
@@ -255,7 +255,7 @@ TEST(RoundTrip, SixteenBitTextThatShiftJisCannotHoldComesBackUnitForUnit) {
   h.replace(header.offset[14], 1, emojiLayer);
   h.replace(header.offset[3], 1, hangulMemo);
 
-  Bytes b;
+  ByteWriter b;
   b.Raw(h).Word(1).NewClass("CDataMoji");
   AppendBase(b, v, 1, 1);
   b.Double(0).Double(0).Double(0).Double(0).DWord(0).Double(0).Double(0).Double(0).Double(0);
@@ -299,16 +299,16 @@ TEST(RoundTrip, SaveNormalizations) {
                      const std::string& textField) {
     std::string h = header.bytes;
     h.replace(0, 8, magic);
-    h.replace(header.offset[7], 4, Bytes().DWord(firstReserved).str());
-    Bytes b;
+    h.replace(header.offset[7], 4, ByteWriter().DWord(firstReserved).str());
+    ByteWriter b;
     b.Raw(h).Word(1).NewClass("CDataMoji");
     AppendBase(b, v, 1, 1);
     b.Double(0).Double(0).Double(0).Double(0).DWord(0).Double(0).Double(0).Double(0).Double(0);
     b.Raw(fontField).Raw(textField).Word(0);
     return b.str();
   };
-  const std::string normal = drawing("JwwData.", 6, Bytes().Str("font").str(),
-                                     Bytes().Str("\x95\xB6").str());  // 文
+  const std::string normal = drawing("JwwData.", 6, ByteWriter().Str("font").str(),
+                                     ByteWriter().Str("\x95\xB6").str());  // 文
   struct Case {
     const char* label;
     std::string input;
@@ -316,20 +316,20 @@ TEST(RoundTrip, SaveNormalizations) {
   const Case cases[] = {
       {"already normal", normal},
       {"lower-case magic",
-       drawing("jwwdata.", 6, Bytes().Str("font").str(), Bytes().Str("\x95\xB6").str())},
-      {"differing reserved DWORD",
-       drawing("JwwData.", 12345, Bytes().Str("font").str(), Bytes().Str("\x95\xB6").str())},
+       drawing("jwwdata.", 6, ByteWriter().Str("font").str(), ByteWriter().Str("\x95\xB6").str())},
+      {"differing reserved DWORD", drawing("JwwData.", 12345, ByteWriter().Str("font").str(),
+                                           ByteWriter().Str("\x95\xB6").str())},
       {"WORD-length prefix", drawing("JwwData.", 6,
                                      std::string("\xFF\x04\x00"
                                                  "font",
                                                  7),
-                                     Bytes().Str("\x95\xB6").str())},
+                                     ByteWriter().Str("\x95\xB6").str())},
       {"DWORD-length prefix", drawing("JwwData.", 6,
                                       std::string("\xFF\xFF\xFF\x04\x00\x00\x00"
                                                   "font",
                                                   11),
-                                      Bytes().Str("\x95\xB6").str())},
-      {"UTF-16 text", drawing("JwwData.", 6, Bytes().Str("font").str(),
+                                      ByteWriter().Str("\x95\xB6").str())},
+      {"UTF-16 text", drawing("JwwData.", 6, ByteWriter().Str("font").str(),
                               std::string("\xFF\xFE\xFF\x01\x87\x65", 6))},  // U+6587 文
   };
   for (const Case& c : cases) {

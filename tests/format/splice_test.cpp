@@ -13,22 +13,22 @@
 #include "format/file_services.h"
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
-#include "tests/format/hand_bytes.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/faulty_file_services.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace jww {
 namespace {
 
+using tav1::test::BuildHeader;
+using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
 using tav1::test::FaultyFileServices;
 using tav1::test::GenerateDrawingBytes;
+using tav1::test::Header;
 using tav1::test::TempDir;
 using tav1::test::entity::AppendBase;
-using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Bytes;
-using tav1::test::hand::Header;
 
 const std::string kNewMemo = "\x90\x56\x82\xB5\x82\xA2\r\n\x83\x81\x83\x82";  // 新しい\r\nメモ
 
@@ -127,22 +127,22 @@ TEST(Splice, AMemoOfAnyLengthAndADrawingOfManyBlocksGiveTheSaveBytes) {
 
 // A drawing written by hand: the header with equal reserved values (as a save writes them),
 // then `lists`.
-std::string HandDrawing(uint32_t version, const std::function<void(Bytes&)>& lists,
+std::string HandDrawing(uint32_t version, const std::function<void(ByteWriter&)>& lists,
                         std::string memo = "old") {
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(version).WithReserved(7).WithMemo(std::move(memo))).bytes);
   lists(b);
   return b.str();
 }
 
-void Line(Bytes& b, uint32_t v) {
+void Line(ByteWriter& b, uint32_t v) {
   AppendBase(b, v, 1, 1);
   b.Double(1).Double(2).Double(3).Double(4);
 }
 
 TEST(Splice, TheNewFileIsTheHeaderWithTheNewMemoAndTheOldListsByHand) {
   constexpr uint32_t v = 600;
-  const auto lists = [](Bytes& b) {
+  const auto lists = [](ByteWriter& b) {
     b.Word(3).NewClass("CDataSen");
     Line(b, v);
     b.Word(0x8001);
@@ -163,18 +163,18 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
   constexpr uint32_t v = 600;
   const struct {
     const char* name;
-    std::function<void(Bytes&)> lists;
+    std::function<void(ByteWriter&)> lists;
     bool loads;
   } cases[] = {
       {"a small count in the long form",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(0xFFFF).DWord(1).NewClass("CDataSen");
          Line(b, v);
          b.Word(0);
        },
        true},
       {"a short string with a WORD prefix",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataList");
          AppendBase(b, v, 1, 1);
          b.DWord(1).DWord(0).DWord(0).Byte(0xFF).Word(2).Raw("ab").Word(0);
@@ -182,7 +182,7 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
        },
        true},
       {"a string of a WORD's length with a DWORD prefix",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataList");
          AppendBase(b, v, 1, 1);
          b.DWord(1).DWord(0).DWord(0).Byte(0xFF).Word(0xFFFF).DWord(300).Raw(std::string(300, 'n'));
@@ -190,7 +190,7 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
        },
        true},
       {"a class number in the long tag form",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(2).NewClass("CDataSen");
          Line(b, v);
          b.Word(0x7FFF).DWord(0x80000001u);
@@ -199,10 +199,9 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
        },
        true},
       {"a null element in the long tag form",
-       [](Bytes& b) { b.Word(1).Word(0x7FFF).DWord(0).Word(0); },
-       true},
+       [](ByteWriter& b) { b.Word(1).Word(0x7FFF).DWord(0).Word(0); }, true},
       {"a class declared twice",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(2).NewClass("CDataSen");
          Line(b, v);
          b.NewClass("CDataSen");
@@ -211,14 +210,14 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
        },
        true},
       {"a versionable class under another schema",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).Word(0xFFFF).Word(2).Word(8).Raw("CDataSen");
          Line(b, v);
          b.Word(0);
        },
        true},
       {"a text stored as 16-bit units that Shift_JIS holds",
-       [](Bytes& b) {
+       [](ByteWriter& b) {
          b.Word(1).NewClass("CDataMoji");
          AppendBase(b, v, 1, 1);
          b.Double(0).Double(0).Double(9).Double(0).DWord(0).Double(2.5).Double(2.5).Double(0)
@@ -227,8 +226,8 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
          b.Word(0);
        },
        true},
-      {"lists cut short", [](Bytes& b) { b.Word(2).NewClass("CDataSen"); }, false},
-      {"an unknown class", [](Bytes& b) { b.Word(1).NewClass("CDataXyz"); }, false},
+      {"lists cut short", [](ByteWriter& b) { b.Word(2).NewClass("CDataSen"); }, false},
+      {"an unknown class", [](ByteWriter& b) { b.Word(1).NewClass("CDataXyz"); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,7 +238,7 @@ TEST(Splice, FormsASaveWritesOtherwiseAreLeftToTheFullPath) {
 }
 
 TEST(Splice, AHeaderASaveWritesOtherwiseIsLeftToTheFullPath) {
-  const auto lists = [](Bytes& b) { b.Word(0).Word(0); };
+  const auto lists = [](ByteWriter& b) { b.Word(0).Word(0); };
   const struct {
     const char* name;
     std::string bytes;

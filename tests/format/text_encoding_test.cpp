@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/bytes.h"
+#include "tests/support/hand_bytes.h"
 
 namespace tav1::test {
 namespace {

@@ -14,12 +14,12 @@
 namespace jww {
 namespace {
 
+using tav1::test::BuildHeader;
+using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
 using tav1::test::GenerateDrawingBytes;
+using tav1::test::Header;
 using tav1::test::entity::AppendBase;
-using tav1::test::hand::BuildHeader;
-using tav1::test::hand::Bytes;
-using tav1::test::hand::Header;
 
 // A version-230 drawing with the end offset of every list element noted.
 struct SmallDrawing {
@@ -33,7 +33,7 @@ struct SmallDrawing {
 SmallDrawing BuildSmallDrawing() {
   constexpr uint32_t v = 230;
   SmallDrawing d;
-  Bytes b;
+  ByteWriter b;
   b.Raw(BuildHeader(Header(v).WithMemo("memo").WithReserved(1)).bytes);
   d.headerEnd = b.size();
   auto line = [&] {

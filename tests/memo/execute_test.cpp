@@ -14,8 +14,8 @@
 #include "format/memory_file.h"
 #include "memo/memo_messages.h"
 #include "tests/format/entity_test_support.h"
-#include "tests/format/hand_bytes.h"
 #include "tests/memo/memo_files_fixture.h"
+#include "tests/support/hand_bytes.h"
 
 namespace tav1::test {
 namespace {
@@ -268,19 +268,17 @@ TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
 // already in the save's form: each is backed up as it was and rewritten exactly as a load, the
 // new memo and a save give, whether it was spliced or not.
 TEST_F(MemoFilesTest, ExecuteWritesTheSaveBytesForDrawingsInAnyForm) {
-  using hand::BuildHeader;
-  using hand::Header;
   constexpr uint32_t v = 600;
-  const auto line = [](hand::Bytes& b) {
+  const auto line = [](ByteWriter& b) {
     entity::AppendBase(b, v, 1, 1);
     b.Double(1).Double(2).Double(3).Double(4);
   };
   const auto header = [](bool savedForm) {
-    hand::HeaderRecipe recipe = Header(v).WithMemo("m1\r\nm2");
+    HeaderRecipe recipe = Header(v).WithMemo("m1\r\nm2");
     if (savedForm) recipe.WithReserved(7);
     return BuildHeader(recipe).bytes;
   };
-  hand::Bytes canonical, reserved, longCount, longString, longTag;
+  ByteWriter canonical, reserved, longCount, longString, longTag;
   canonical.Raw(header(true)).Word(1).NewClass("CDataSen");
   line(canonical);
   canonical.Word(0);

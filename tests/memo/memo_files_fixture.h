@@ -1,5 +1,4 @@
-// A document, its commands and a recording window over real drawings in a temporary folder,
-// and the memo string as a drawing file holds it, built from the format's rules by hand.
+// A document, its commands and a recording window over real drawings in a temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,42 +11,11 @@
 #include "memo/tav1_doc.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/faulty_file_services.h"
+#include "tests/support/hand_bytes.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
-
-// A string in a drawing: a length prefix of 1, 3 or 7 bytes (little-endian), then the bytes.
-inline std::string StringRecord(const std::string& text) {
-  const uint64_t length = text.size();
-  std::string record;
-  const auto appendLittleEndian = [&record](uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) record += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  if (length < 255) {
-    appendLittleEndian(length, 1);
-  } else if (length < 65534) {
-    record += '\xFF';
-    appendLittleEndian(length, 2);
-  } else {
-    record += "\xFF\xFF\xFF";
-    appendLittleEndian(length, 4);
-  }
-  return record + text;
-}
-
-// The memo string starts right after the 8 magic bytes and the 4-byte version.
-inline constexpr size_t kMemoOffset = 12;
-
-// The bytes of a drawing file whose memo `oldMemo` is replaced by `newMemo`, all else kept.
-inline std::string WithMemo(const std::string& fileBytes, const std::string& oldMemo,
-                            const std::string& newMemo) {
-  const std::string oldRecord = StringRecord(oldMemo);
-  EXPECT_EQ(fileBytes.substr(kMemoOffset, oldRecord.size()), oldRecord)
-      << "the file does not hold the memo where expected";
-  return fileBytes.substr(0, kMemoOffset) + StringRecord(newMemo) +
-         fileBytes.substr(kMemoOffset + oldRecord.size());
-}
 
 class MemoFilesTest : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
 #include "tests/memo/memo_files_fixture.h"
-#include "tests/support/bytes.h"
+#include "tests/support/hand_bytes.h"
 
 namespace tav1::test {
 namespace {
@@ -25,7 +25,7 @@ constexpr Mark kFailed = Mark::failed;
 // characters: the marker FF FE FF, the length in units and the UTF-16LE units, by hand.
 std::string WithMarkedMemo(const std::string& fileBytes, const std::string& oldMemo,
                            const std::string& lengthAndUnits) {
-  const std::string oldRecord = StringRecord(oldMemo);
+  const std::string oldRecord = Str(oldMemo);
   EXPECT_EQ(fileBytes.substr(kMemoOffset, oldRecord.size()), oldRecord);
   return fileBytes.substr(0, kMemoOffset) + test::Bytes({0xFF, 0xFE, 0xFF}) + lengthAndUnits +
          fileBytes.substr(kMemoOffset + oldRecord.size());
