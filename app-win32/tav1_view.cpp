@@ -332,7 +332,7 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   if (SendMessageW(field, EM_GETMODIFY, 0, 0) == 0) return;
   if (m_commands.RowAtGrid(gridRow) == nullptr) return;  // an empty grid row keeps the text
   const std::wstring typed = WindowText(field);
-  std::optional<std::string> sjis = ToSjis(typed);
+  std::optional<SjisText> sjis = ToSjis(typed);
   if (!sjis) {
     // A character Shift_JIS cannot hold is not taken: the field goes back to the row's line.
     MessageBeep(MB_OK);
@@ -456,10 +456,10 @@ void CTav1View::SelectGridRow(int row) {
                reinterpret_cast<LPARAM>(&state));
 }
 
-std::string CTav1View::StartNumberText() const {
+SjisText CTav1View::StartNumberText() const {
   // The running-number command reads the digits; a character the code page lacks cannot be
   // one of them.
-  return ToSjis(WindowText(m_startNumberField)).value_or("?");
+  return ToSjis(WindowText(m_startNumberField)).value_or(SjisText("?"));
 }
 
 void CTav1View::SetScrollPosition(int position) {

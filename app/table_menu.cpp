@@ -31,7 +31,7 @@ namespace {
 const char* const kGridRowProperty = "tav1GridRow";
 
 // The Shift_JIS line of a table cell, or nothing with `problem` set.
-std::optional<std::string> CellLine(const std::optional<std::string>& cell, QString& problem) {
+std::optional<SjisText> CellLine(const std::optional<std::string>& cell, QString& problem) {
   if (!cell) return std::nullopt;
   if (cell->find_first_of("\r\n") != std::string::npos) {
     problem = QStringLiteral("改行は入れられません");
@@ -55,7 +55,8 @@ std::string TableText(const std::string& bytes) {
     case TableEncoding::shiftJis:
       break;
   }
-  return FromSjis(bytes).toUtf8().toStdString();
+  // A table saved as Shift_JIS: its bytes are Shift_JIS text.
+  return FromSjis(SjisText(bytes)).toUtf8().toStdString();
 }
 
 }  // namespace
@@ -178,8 +179,8 @@ void TableMenu::ImportTable() {
   // table's folder.
   struct Wanted {
     std::string path;
-    std::optional<std::string> line1;
-    std::optional<std::string> line2;
+    std::optional<SjisText> line1;
+    std::optional<SjisText> line2;
   };
   std::vector<Wanted> wanted;
   std::map<QString, size_t> rowOfPath;
@@ -268,7 +269,7 @@ void TableMenu::RestoreSelected() {
     // Its memo holds text that Shift_JIS cannot hold: the row can no longer be edited.
     row.mark1 = Mark::failed;
   } else if (row.mark1 != Mark::none && row.mark1 != Mark::failed) {
-    row.memo = doc.drawing.kiso.m_strMemo.Sjis();
+    row.memo = SjisText(doc.drawing.kiso.m_strMemo.Sjis());
     const MemoLines lines = SplitMemo(row.memo);
     row.line1 = lines.line1;
     row.line2 = lines.line2;

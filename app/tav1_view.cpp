@@ -315,7 +315,7 @@ void CTav1View::SelectGridRow(int row) {
   m_fileList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
-std::string CTav1View::StartNumberText() const { return ToSjis(m_startNumberField->text()); }
+SjisText CTav1View::StartNumberText() const { return ToSjis(m_startNumberField->text()); }
 
 void CTav1View::SetScrollPosition(int position) {
   const QSignalBlocker blocker(m_scrollBar);

@@ -34,7 +34,7 @@ class QuietWindow : public WindowServices {
   std::vector<std::string> ChooseFiles(const std::string&) override { return {}; }
   int SelectedGridRow() const override { return -1; }
   void SelectGridRow(int) override {}
-  std::string StartNumberText() const override { return "1"; }
+  SjisText StartNumberText() const override { return SjisText("1"); }
   void SetScrollPosition(int) override {}
   void Refresh() override {}
 
@@ -203,7 +203,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
     char line1[16];
     std::snprintf(line1, sizeof line1, "one %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
-      row.line1 = line1;
+      row.line1 = SjisText(line1);
       row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
@@ -230,7 +230,7 @@ void BM_BatchExecute(benchmark::State& state) {
     char line1[16];
     std::snprintf(line1, sizeof line1, "run %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
-      row.line1 = line1;
+      row.line1 = SjisText(line1);
       row.mark1 = Mark::changed;
     }
     state.ResumeTiming();

@@ -37,8 +37,8 @@ namespace {
 // What became of one FILE argument; row i of the table belongs to argument i.
 struct FileResult {
   bool loaded = false;
-  std::string oldLine1;  // Shift_JIS, as read
-  std::string oldLine2;
+  tav1::SjisText oldLine1;  // as read
+  tav1::SjisText oldLine2;
   bool changed = false;
   bool written = false;
   std::optional<std::string> backup;  // where the old bytes were copied
@@ -139,7 +139,7 @@ std::optional<std::string> BackupFolderOf(const tav1::MemoEntry& row,
                         : std::nullopt;
 }
 
-void PrintLineChange(int number, const std::string& oldLine, const std::string& newLine) {
+void PrintLineChange(int number, const tav1::SjisText& oldLine, const tav1::SjisText& newLine) {
   if (oldLine == newLine) return;
   std::cout << "  line " << number << ": \"" << tav1::Utf8FromSjis(oldLine) << "\" -> \""
             << tav1::Utf8FromSjis(newLine) << "\"\n";
@@ -227,12 +227,12 @@ std::string SignalName(int signalNumber) {
 
 }  // namespace
 
-std::optional<std::string> SjisLine(const std::string& utf8, std::string& problem) {
+std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& problem) {
   const std::string mapped = tav1::MapInputCharacters(utf8);
   const tav1::SjisEncoding encoding = tav1::SjisFromUtf8(mapped);
   // CR LF separates the memo's lines: inside a line it would make the rest another line.
   const bool holdsLineBreak = mapped.find(tav1::kMemoLineBreak) != std::string::npos;
-  if (encoding.complete && !holdsLineBreak) return encoding.bytes;
+  if (encoding.complete && !holdsLineBreak) return encoding.text;
   if (holdsLineBreak) {
     problem = "a line cannot hold CR LF, which separates the memo's lines";
   } else if (!encoding.validUtf8) {
@@ -337,7 +337,7 @@ int RunSet(const SetOptions& options) {
       return UsageError("set", std::string(option) + ": " + problem + "; no file was touched",
                         options.json);
     }
-    if (!options.start && (*line)->find("%%") != std::string::npos) {
+    if (!options.start && (*line)->Bytes().find(tav1::kNumberPlaceholder) != std::string::npos) {
       std::cerr << "jwwmemo set: warning: " << option
                 << " holds \"%%\", which only --start replaces by a number; it is written as "
                    "it is\n";

@@ -151,7 +151,7 @@ RowResult SaveFailed(CTav1Doc& doc, MemoEntry& row, const jww::FileIdentity& rea
 }
 
 // The row after its drawing was rewritten with `memo`.
-RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
+RowResult Written(MemoEntry& row, const SjisText& memo, RowResult result) {
   row.memo = memo;
   MemoLines lines = SplitMemo(memo);
   row.line1 = std::move(lines.line1);
@@ -161,8 +161,9 @@ RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
   return result;
 }
 
-std::string NewMemo(CTav1Doc& doc, const MemoEntry& row) {
-  return MergeMemo(doc.drawing.kiso.m_strMemo.Sjis(), Line1Edited(row) ? &row.line1 : nullptr,
+SjisText NewMemo(CTav1Doc& doc, const MemoEntry& row) {
+  return MergeMemo(SjisText(doc.drawing.kiso.m_strMemo.Sjis()),
+                   Line1Edited(row) ? &row.line1 : nullptr,
                    row.mark2 == Mark::changed ? &row.line2 : nullptr);
 }
 
@@ -182,8 +183,8 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
   if (!files.PlanRewrite(row.path, plan).IsOk()) return std::nullopt;
   if (plan.inPlace && !backupFolder) return std::nullopt;
 
-  const std::string memo = NewMemo(doc, row);
-  doc.drawing.kiso.m_strMemo = memo;
+  const SjisText memo = NewMemo(doc, row);
+  doc.drawing.kiso.m_strMemo = memo.Bytes();
   jww::ReplaceOptions options;
   options.expected = before.identity;
   options.inPlace = plan.inPlace;
@@ -275,8 +276,8 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
     result.backupPath = backupPath;
   }
 
-  const std::string memo = NewMemo(doc, row);
-  doc.drawing.kiso.m_strMemo = memo;
+  const SjisText memo = NewMemo(doc, row);
+  doc.drawing.kiso.m_strMemo = memo.Bytes();
   jww::ReplaceOptions options;
   options.expected = read.identity;
   options.inPlace = plan.inPlace;

@@ -100,7 +100,8 @@ void MemoCommands::OnMoveDown() {
 }
 
 void MemoCommands::OnNumbering() {
-  startNumber = CStrSplit::TextToInt(m_window.StartNumberText(), m_window);
+  // The number is read from ASCII digits, the same bytes in Shift_JIS.
+  startNumber = CStrSplit::TextToInt(m_window.StartNumberText().Bytes(), m_window);
   NumberRows(m_doc.entries, startNumber);
   RefreshGrid();
 }
@@ -185,7 +186,7 @@ const MemoEntry* MemoCommands::RowAtGrid(int gridRow) const {
   return i < static_cast<int>(m_doc.entries.size()) ? &m_doc.entries[i] : nullptr;
 }
 
-bool MemoCommands::SetLineFromUser(int gridRow, int line, std::string sjisText) {
+bool MemoCommands::SetLineFromUser(int gridRow, int line, SjisText sjisText) {
   if (line != 1 && line != 2) return false;
   const MemoEntry* shown = RowAtGrid(gridRow);
   if (shown == nullptr) return false;

@@ -11,6 +11,7 @@
 
 #include "memo/grid.h"
 #include "memo/memo_entry.h"
+#include "memo/sjis_text.h"
 #include "memo/tav1_doc.h"
 #include "memo/window_services.h"
 
@@ -26,8 +27,8 @@ struct GridRowView {
   bool filled = false;   // a table row is behind it; an empty grid row shows blank fields
   std::string fileName;  // native path string
   std::string path;      // the whole path (for a tooltip), native
-  std::string line1;     // Shift_JIS
-  std::string line2;     // Shift_JIS
+  SjisText line1;
+  SjisText line2;
   std::string marks;     // both marks, UTF-8, e.g. "□■"
   int rowNumber = 0;     // the table row's number, counted from 1 (shown also for empty rows)
   bool shaded = false;   // it stands for an odd table row: its fields take the shading colour
@@ -73,7 +74,7 @@ class MemoCommands {
   // The user typed into the field of line `line` (1 or 2) of grid row `gridRow`: the field's
   // whole text becomes that line of the row behind it, marked "■". A grid row with no table
   // row behind it changes nothing; then false.
-  bool SetLineFromUser(int gridRow, int line, std::string sjisText);
+  bool SetLineFromUser(int gridRow, int line, SjisText sjisText);
 
   // Form state the commands keep.
   int topIndex = 0;

@@ -33,7 +33,8 @@ MemoLoad CTav1Doc::LoadMemo(size_t i) {
   if (const std::optional<jww::DrawingError> refused = RefuseMemoNotEditable(row)) {
     return {MemoLoadResult::memoNotEditable, refused->message};
   }
-  row.memo = drawing.kiso.m_strMemo.Sjis();
+  // Held as Shift_JIS (the 16-bit form was refused above): the drawing's bytes are the memo.
+  row.memo = SjisText(drawing.kiso.m_strMemo.Sjis());
   MemoLines lines = SplitMemo(row.memo);
   row.line1 = std::move(lines.line1);
   row.line2 = std::move(lines.line2);

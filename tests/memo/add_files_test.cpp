@@ -48,9 +48,9 @@ TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
   for (size_t i = 0; i < doc.entries.size(); ++i) {
     const MemoEntry& row = doc.entries[i];
     SCOPED_TRACE(row.fileName);
-    EXPECT_EQ(row.memo, expected[i].memo);
-    EXPECT_EQ(row.line1, expected[i].line1);
-    EXPECT_EQ(row.line2, expected[i].line2);
+    EXPECT_EQ(row.memo, SjisText(expected[i].memo));
+    EXPECT_EQ(row.line1, SjisText(expected[i].line1));
+    EXPECT_EQ(row.line2, SjisText(expected[i].line2));
     EXPECT_EQ(row.mark1, kUnchanged);
     EXPECT_EQ(row.mark2, kUnchanged);
     EXPECT_EQ(row.folder, dir.Folder());
@@ -109,13 +109,13 @@ TEST_F(MemoFilesTest, FileNamesAlreadyInTheTableAreSkippedSilently) {
   MakeDrawing("A.jww", "upper");
   MakeDrawing("c.jww", "c");
   Choose({"a.jww"});
-  doc.entries[0].line1 = "edited";  // the row in the table must stay as it is
+  doc.entries[0].line1 = SjisText("edited");  // the row in the table must stay as it is
 
   Choose({"c.jww", "a.jww", "A.jww"});
 
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "A.jww", "c.jww"}));
-  EXPECT_EQ(doc.entries[0].line1, "edited");
-  EXPECT_EQ(doc.entries[1].line1, "upper");
+  EXPECT_EQ(doc.entries[0].line1, SjisText("edited"));
+  EXPECT_EQ(doc.entries[1].line1, SjisText("upper"));
   EXPECT_TRUE(window.messages.empty());
 
   // The same file dropped twice on an empty table enters once.

@@ -52,10 +52,10 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   Choose({"a.jww", "b.jww", "c.jww", "d.jww"});
   ASSERT_EQ(doc.entries.size(), 4u);
 
-  window.startText = "7";
+  window.startText = SjisText("7");
   commands.OnNumbering();                                           // a: line 1 "A7"
-  ASSERT_TRUE(commands.SetLineFromUser(1, 2, "\x90\x7D\x96\xCA"));  // b: line 2 図面
-  ASSERT_TRUE(commands.SetLineFromUser(2, 1, longLine));            // c: line 1
+  ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("\x90\x7D\x96\xCA")));  // b: line 2 図面
+  ASSERT_TRUE(commands.SetLineFromUser(2, 1, SjisText(longLine)));            // c: line 1
   window.refreshCount = 0;
 
   commands.OnExecute();
@@ -87,7 +87,7 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   EXPECT_EQ(Bytes("Bak/a.jww"), oldA);
 
   // Editing a done row again backs up what the first run wrote.
-  ASSERT_TRUE(commands.SetLineFromUser(0, 2, "new2"));
+  ASSERT_TRUE(commands.SetLineFromUser(0, 2, SjisText("new2")));
   commands.OnExecute();
   EXPECT_EQ(Bytes("Bak/a.jww"), writtenA);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(oldA, memoA, "A7\r\nnew2\r\n" + longLine));
@@ -120,8 +120,8 @@ class ExecuteFailureTest : public MemoFilesTest {
     }
     Choose({"a.jww", "b.jww", "c.jww"});
     ASSERT_EQ(doc.entries.size(), 3u);
-    ASSERT_TRUE(commands.SetLineFromUser(0, 1, "A"));
-    ASSERT_TRUE(commands.SetLineFromUser(1, 2, "B"));
+    ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("A")));
+    ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("B")));
     window.refreshCount = 0;
     window.progressPaths.clear();
   }
@@ -199,7 +199,7 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
   std::filesystem::remove(dir.PathOf("a.jww"));
   const std::string damaged = old[1].substr(0, 100);
   TempDir::WriteBytes(dir.PathOf("b.jww"), damaged);
-  ASSERT_TRUE(commands.SetLineFromUser(0, 2, "A2"));  // a: both lines changed
+  ASSERT_TRUE(commands.SetLineFromUser(0, 2, SjisText("A2")));  // a: both lines changed
 
   commands.OnExecute();
 
@@ -214,7 +214,7 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
   // The files come back; a row with "×" and a changed line 2 is written and keeps its "×".
   TempDir::WriteBytes(dir.PathOf("a.jww"), old[0]);
   TempDir::WriteBytes(dir.PathOf("b.jww"), old[1]);
-  ASSERT_TRUE(commands.SetLineFromUser(1, 2, "B again"));
+  ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("B again")));
   commands.OnExecute();
   EXPECT_EQ(Bytes("b.jww"), WithMemo(old[1], "b.jww\r\ntwo", "b.jww\r\nB again"));
   EXPECT_EQ(Bytes("a.jww"), old[0]);  // no "■" left on row a
@@ -309,7 +309,7 @@ TEST_F(MemoFilesTest, ExecuteWritesTheSaveBytesForDrawingsInAnyForm) {
   }
   Choose(names);
   ASSERT_EQ(doc.entries.size(), drawings.size());
-  for (size_t i = 0; i < drawings.size(); ++i) ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, "new"));
+  for (size_t i = 0; i < drawings.size(); ++i) ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, SjisText("new")));
 
   commands.OnExecute();
 

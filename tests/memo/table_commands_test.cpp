@@ -29,9 +29,9 @@ class TableCommandsTest : public ::testing::Test {
       row.fileName = "r" + std::to_string(i) + ".jww";
       row.folder = "/plans/";
       row.path = row.folder + row.fileName;
-      row.memo = "memo " + std::to_string(i);
-      row.line1 = "one " + std::to_string(i);
-      row.line2 = "two " + std::to_string(i);
+      row.memo = SjisText("memo " + std::to_string(i));
+      row.line1 = SjisText("one " + std::to_string(i));
+      row.line2 = SjisText("two " + std::to_string(i));
       row.mark1 = marks[i % 4];
       row.mark2 = marks[(i / 4) % 4];
       doc.entries.push_back(row);
@@ -216,15 +216,15 @@ TEST_F(TableCommandsTest, NumberingTakesTheStartFieldAndRefreshes) {
     SCOPED_TRACE(c.name);
     doc.entries.clear();
     FillTable(c.rows);
-    for (MemoEntry& row : doc.entries) row.line1 = "N%%";
+    for (MemoEntry& row : doc.entries) row.line1 = SjisText("N%%");
     window = test::RecordingWindow();
-    window.startText = c.startText;
+    window.startText = SjisText(c.startText);
 
     commands.OnNumbering();
 
     EXPECT_EQ(commands.startNumber, c.startNumber);
     for (int i = 0; i < c.rows; ++i) {
-      EXPECT_EQ(doc.entries[i].line1, "N" + std::to_string(c.startNumber + i));
+      EXPECT_EQ(doc.entries[i].line1, SjisText("N" + std::to_string(c.startNumber + i)));
       EXPECT_EQ(doc.entries[i].mark1, kChanged);
     }
     EXPECT_EQ(window.messages, c.complains ? std::vector<std::string>{std::string(kMsgNotAnInteger)}
@@ -291,25 +291,25 @@ TEST_F(TableCommandsTest, TypingStoresTheLineOfTheRowBehindTheGridRow) {
   commands.topIndex = 5;
   const std::vector<MemoEntry> before = doc.entries;
 
-  EXPECT_TRUE(commands.SetLineFromUser(3, 2, "typed \x95\x5C"));
+  EXPECT_TRUE(commands.SetLineFromUser(3, 2, SjisText("typed \x95\x5C")));
 
   std::vector<MemoEntry> expected = before;
-  expected[8].line2 = "typed \x95\x5C";
+  expected[8].line2 = SjisText("typed \x95\x5C");
   expected[8].mark2 = kChanged;
   EXPECT_EQ(doc.entries, expected);
 
   // Line 1 of a row marked "×" becomes "■" like any other.
   ASSERT_EQ(doc.entries[7].mark1, kFailed);
-  EXPECT_TRUE(commands.SetLineFromUser(2, 1, ""));
-  EXPECT_EQ(doc.entries[7].line1, "");
+  EXPECT_TRUE(commands.SetLineFromUser(2, 1, SjisText()));
+  EXPECT_EQ(doc.entries[7].line1, SjisText());
   EXPECT_EQ(doc.entries[7].mark1, kChanged);
 
   // Grid rows without a table row, and lines that do not exist, change nothing.
   expected = doc.entries;
-  EXPECT_FALSE(commands.SetLineFromUser(7, 1, "x"));  // row 12 does not exist
-  EXPECT_FALSE(commands.SetLineFromUser(9, 2, "x"));
-  EXPECT_FALSE(commands.SetLineFromUser(0, 3, "x"));
-  EXPECT_FALSE(commands.SetLineFromUser(-1, 1, "x"));
+  EXPECT_FALSE(commands.SetLineFromUser(7, 1, SjisText("x")));  // row 12 does not exist
+  EXPECT_FALSE(commands.SetLineFromUser(9, 2, SjisText("x")));
+  EXPECT_FALSE(commands.SetLineFromUser(0, 3, SjisText("x")));
+  EXPECT_FALSE(commands.SetLineFromUser(-1, 1, SjisText("x")));
   EXPECT_EQ(doc.entries, expected);
   EXPECT_EQ(window.refreshCount, 0);  // typing redraws nothing
 }
