@@ -245,7 +245,10 @@ void CTav1View::AddPaths(std::vector<std::string> nativePaths) {
   if (m_commandRunning || nativePaths.empty()) return;
   {
     FlagScope running(m_commandRunning);
-    m_commands.AddPaths(std::move(nativePaths));
+    std::vector<DrawingPath> paths;
+    paths.reserve(nativePaths.size());
+    for (std::string& path : nativePaths) paths.emplace_back(std::move(path));
+    m_commands.AddPaths(std::move(paths));
   }
   m_progress.Finish();
 }
@@ -265,7 +268,7 @@ void CTav1View::RefreshGrid() {
   SendMessageW(m_fileList, LVM_DELETEALLITEMS, 0, 0);  // also drops the selection
   for (int row = 0; row < kGridRows; ++row) {
     const GridRowView& shown = grid.rows[row];
-    std::wstring name = FromUtf8(shown.fileName);
+    std::wstring name = FromUtf8(shown.fileName.Utf8());
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
@@ -285,7 +288,7 @@ void CTav1View::RefreshGrid() {
   SendMessageW(m_fileList, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(m_fileList, nullptr, TRUE);
 
-  SetFieldText(m_folderField, FromUtf8(grid.folder));
+  SetFieldText(m_folderField, FromUtf8(grid.folder.Utf8()));
 
   // The range only: the bar keeps its position within it, and topIndex stays.
   SetScrollRange(m_scrollBar, SB_CTL, 0, grid.scrollMaximum, TRUE);

@@ -120,7 +120,7 @@ void TableMenu::Run(QMenu& menu, const QPoint& globalPosition) {
 void TableMenu::Tell(const QString& text) { m_view.ShowMessage(text.toStdString()); }
 
 QString TableMenu::StartFolder() const {
-  return QString::fromUtf8(m_view.Commands().selectedFolder);
+  return QString::fromUtf8(m_view.Commands().selectedFolder.Utf8());
 }
 
 void TableMenu::ExportCsv() {
@@ -141,7 +141,7 @@ void TableMenu::ExportCsv() {
   std::string csv(kUtf8Bom);
   csv += CsvHeader();
   for (const MemoEntry& row : entries) {
-    csv += CsvRecord(row.path, FromSjis(row.line1).toUtf8().toStdString(),
+    csv += CsvRecord(row.path.Utf8(), FromSjis(row.line1).toUtf8().toStdString(),
                      FromSjis(row.line2).toUtf8().toStdString());
   }
   QSaveFile file(path);
@@ -214,10 +214,10 @@ void TableMenu::ImportTable() {
   m_view.AddDroppedPaths(paths);
 
   std::vector<MemoEntry>& entries = m_view.Commands().Doc().entries;
-  std::map<std::string, MemoEntry*> entryOfPath;
+  std::map<DrawingPath, MemoEntry*> entryOfPath;
   for (MemoEntry& entry : entries) entryOfPath.emplace(entry.path, &entry);
   for (const Wanted& row : wanted) {
-    const auto entry = entryOfPath.find(row.path);
+    const auto entry = entryOfPath.find(DrawingPath(row.path));
     if (entry == entryOfPath.end()) continue;  // refused by the folder rule, or unreadable
     MemoEntry& target = *entry->second;
     if (row.line1 && *row.line1 != target.line1) {
@@ -241,7 +241,7 @@ void TableMenu::RestoreSelected() {
     return;
   }
   const size_t index = static_cast<size_t>(shown - commands.Doc().entries.data());
-  const QString name = QString::fromUtf8(shown->fileName);
+  const QString name = QString::fromUtf8(shown->fileName.Utf8());
   const QString question =
       name + QStringLiteral(" を Bak のファイルと入れ替えて元に戻しますか?\n"
                             "今の内容は Bak に移ります(もう一度戻すと今の内容に戻ります)。");

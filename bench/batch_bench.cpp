@@ -24,6 +24,10 @@
 namespace tav1::bench {
 namespace {
 
+std::vector<DrawingPath> AsDrawingPaths(const std::vector<std::string>& paths) {
+  return std::vector<DrawingPath>(paths.begin(), paths.end());
+}
+
 // A window that nobody looks at: it counts the messages, which a clean run never shows.
 class QuietWindow : public WindowServices {
  public:
@@ -110,7 +114,7 @@ void BM_BatchAddFiles(benchmark::State& state) {
     QuietWindow window;
     CTav1Doc doc(jww::FileServices::Native());
     MemoCommands commands(doc, window);
-    commands.AddPaths(drawings.paths);
+    commands.AddPaths(AsDrawingPaths(drawings.paths));
     if (doc.entries.size() != drawings.paths.size() || window.messages != 0) {
       state.SkipWithError("not every drawing was added");
     }
@@ -164,7 +168,7 @@ int MeasureAdd(const std::string& argument) {
   QuietWindow window;
   CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
-  commands.AddPaths(paths);
+  commands.AddPaths(AsDrawingPaths(paths));
   const uint64_t peak = PeakResidentBytes();
   if (doc.entries.size() != paths.size() || window.messages != 0) {
     std::fprintf(stderr, "not every drawing was added\n");
@@ -195,8 +199,8 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
   QuietWindow window;
   CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
-  commands.AddPaths(drawings.paths);
-  const std::string backupFolder = BackupFolderFor(doc.entries.front().folder);
+  commands.AddPaths(AsDrawingPaths(drawings.paths));
+  const DrawingPath backupFolder = BackupFolderFor(doc.entries.front().folder);
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -222,7 +226,7 @@ void BM_BatchExecute(benchmark::State& state) {
   QuietWindow window;
   CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
-  commands.AddPaths(drawings.paths);
+  commands.AddPaths(AsDrawingPaths(drawings.paths));
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();

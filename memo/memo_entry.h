@@ -1,12 +1,13 @@
 // MemoEntry: one row of the file table (a drawing's path, its two editable memo lines and the
 // state of each line), and the marks the grid shows for those states. Memo text is SjisText;
-// the path and its parts are native path strings.
+// the path and its parts are DrawingPath.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "memo/drawing_path.h"
 #include "memo/sjis_text.h"
 
 namespace tav1 {
@@ -39,9 +40,9 @@ class MemoEntry {
   SjisText line1;        // memo line 1
   Mark mark1 = Mark::none;  // state of line 1; also carries the row's failure
   Mark mark2 = Mark::none;  // state of line 2
-  std::string folder;    // path up to and including the last separator
-  std::string fileName;  // path after the last separator
-  std::string path;      // full path of the drawing
+  DrawingPath folder;    // path up to and including the last separator
+  DrawingPath fileName;  // path after the last separator
+  DrawingPath path;      // full path of the drawing
 
   bool operator==(const MemoEntry&) const = default;
 };

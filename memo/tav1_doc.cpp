@@ -7,13 +7,13 @@ namespace tav1 {
 CTav1Doc::CTav1Doc(jww::FileServices& files) : m_files(files) {}
 
 std::optional<jww::DrawingError> CTav1Doc::LoadDrawing(MemoEntry& row) {
-  std::optional<jww::DrawingError> error = drawing.Load(row.path, m_files);
+  std::optional<jww::DrawingError> error = drawing.Load(row.path.Utf8(), m_files);
   if (error) row.mark1 = Mark::failed;
   return error;
 }
 
 std::optional<jww::DrawingError> CTav1Doc::LoadForRewrite(MemoEntry& row) {
-  std::optional<jww::DrawingError> error = drawing.LoadForRewrite(row.path, m_files);
+  std::optional<jww::DrawingError> error = drawing.LoadForRewrite(row.path.Utf8(), m_files);
   if (error) row.mark1 = Mark::failed;
   return error;
 }
@@ -26,7 +26,7 @@ std::optional<jww::DrawingError> CTav1Doc::RefuseMemoNotEditable(MemoEntry& row)
 
 MemoLoad CTav1Doc::LoadMemo(size_t i) {
   MemoEntry& row = pending.at(i);
-  if (const std::optional<jww::DrawingError> error = drawing.LoadHeader(row.path, m_files)) {
+  if (const std::optional<jww::DrawingError> error = drawing.LoadHeader(row.path.Utf8(), m_files)) {
     row.mark1 = Mark::failed;
     return {MemoLoadResult::unreadable, error->message};
   }

@@ -26,7 +26,7 @@
 #include "memo/memo_entry.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/faulty_file_services.h"
-#include "tests/support/sjis_text_printer.h"
+#include "tests/support/memo_text_printers.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {

@@ -16,7 +16,7 @@ class GridTest : public FormTest {
  protected:
   std::vector<std::string> TableNames() const {
     std::vector<std::string> names;
-    for (const MemoEntry& row : Entries()) names.push_back(row.fileName);
+    for (const MemoEntry& row : Entries()) names.push_back(row.fileName.Utf8());
     return names;
   }
   // The texts of the thirty line and mark fields, for checking that an edit touches only its

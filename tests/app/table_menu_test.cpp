@@ -112,7 +112,7 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   ASSERT_EQ(Entries().size(), 3u);
   EXPECT_EQ(Entries()[0].line2, Sjis("二行目"));
   EXPECT_EQ(MarksText(Entries()[0]), "□■");
-  EXPECT_EQ(Entries()[1].fileName, "d01.jww");
+  EXPECT_EQ(Entries()[1].fileName, DrawingPath("d01.jww"));
   EXPECT_EQ(Entries()[1].line2, SjisText());
   EXPECT_EQ(MarksText(Entries()[1]), "□■");
   EXPECT_EQ(Entries()[2].line2, SjisText("two 02"));  // the same line: no mark

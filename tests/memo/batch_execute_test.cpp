@@ -74,7 +74,7 @@ class BatchExecuteTest : public MemoFilesTest {
     std::vector<size_t> order;
     BatchCallbacks callbacks;
     callbacks.backupFolder = [&](const MemoEntry&) {
-      return std::optional<std::string>(dir.PathOf("Bak"));
+      return std::optional<DrawingPath>(dir.PathOf("Bak"));
     };
     callbacks.beforeRow = [](size_t) { return true; };
     callbacks.afterRow = [&](size_t i, const RowResult& result) {

@@ -32,8 +32,8 @@ std::string BackupFailed(const std::string& name) {
 }
 
 TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {
-  EXPECT_EQ(BackupFolderFor("/work/"), "/work/Bak");
-  EXPECT_EQ(BackupFolderFor(""), "Bak");  // relative paths: next to the files
+  EXPECT_EQ(BackupFolderFor(DrawingPath("/work/")), DrawingPath("/work/Bak"));
+  EXPECT_EQ(BackupFolderFor(DrawingPath()), DrawingPath("Bak"));  // relative paths: next to the files
 }
 
 TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
@@ -153,7 +153,7 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
     EXPECT_EQ(window.messages,
               (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww")}));
     for (size_t i = 0; i < old.size(); ++i) {
-      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
+      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
     ExpectMarks({{kChanged, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
     EXPECT_EQ(window.refreshCount, 1);
@@ -187,7 +187,7 @@ TEST_F(ExecuteFailureTest, AFailedSaveKeepsTheFileAndTheMarks) {
 
     EXPECT_EQ(window.messages, (std::vector<std::string>{c.message, c.message}));
     for (size_t i = 0; i < old.size(); ++i) {
-      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
+      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
     EXPECT_EQ(Bytes("Bak/a.jww"), old[0]);  // the backups were made before
     EXPECT_EQ(Bytes("Bak/b.jww"), old[1]);
@@ -235,7 +235,7 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
 }
 
 TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
-  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(dir.Folder())).outcome, ExecuteOutcome::unchanged);
+  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(DrawingPath(dir.Folder()))).outcome, ExecuteOutcome::unchanged);
 
   // Without a backup folder the row is written and nothing is copied.
   EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
@@ -244,17 +244,17 @@ TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
 
   files.faults.failCopyFile = true;
-  const RowResult noBackup = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  const RowResult noBackup = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
   EXPECT_EQ(noBackup.outcome, ExecuteOutcome::backupFailed);
   EXPECT_NE(noBackup.reason.find("injected failure: copy"), std::string::npos) << noBackup.reason;
   files.faults.failCopyFile = false;
   files.faults.failCreateReplacement = true;
-  const RowResult notSaved = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  const RowResult notSaved = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
   EXPECT_EQ(notSaved.outcome, ExecuteOutcome::saveFailed);
   EXPECT_NE(notSaved.reason.find("create replacement"), std::string::npos) << notSaved.reason;
   files.faults.failCreateReplacement = false;
   std::filesystem::remove(dir.PathOf("b.jww"));
-  const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
   EXPECT_EQ(gone.outcome, ExecuteOutcome::reloadFailed);
 #ifdef _WIN32
   EXPECT_NE(gone.reason.find("cannot open: "), std::string::npos) << gone.reason;

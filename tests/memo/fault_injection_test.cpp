@@ -275,7 +275,7 @@ TEST_F(MemoFilesTest, EachFailedReadWhileAddingLeavesOutThatFileAlone) {
       EXPECT_EQ(isAdded, window.messages[0] != NotReadable(name)) << name;
     }
     for (const MemoEntry& row : doc.entries) {
-      EXPECT_EQ(row.line1, SjisText(row.fileName));
+      EXPECT_EQ(row.line1, SjisText(row.fileName.Utf8()));  // ASCII names
       EXPECT_EQ(row.mark1, kUnchanged);
     }
   }

@@ -36,6 +36,11 @@ inline std::string StringRecord(const std::string& text) {
   return record + text;
 }
 
+// Native paths as the memo layer takes them.
+inline std::vector<DrawingPath> DrawingPaths(const std::vector<std::string>& paths) {
+  return std::vector<DrawingPath>(paths.begin(), paths.end());
+}
+
 // The memo string starts right after the 8 magic bytes and the 4-byte version.
 inline constexpr size_t kMemoOffset = 12;
 
@@ -76,7 +81,7 @@ class MemoFilesTest : public ::testing::Test {
 
   std::vector<std::string> FileNames() const {
     std::vector<std::string> names;
-    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName);
+    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName.Utf8());
     return names;
   }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/sjis_text_printer.h"
+#include "tests/support/memo_text_printers.h"
 
 namespace tav1 {
 namespace {

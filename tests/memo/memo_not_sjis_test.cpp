@@ -126,7 +126,7 @@ TEST_F(MemoFilesTest, MemoryRunningOutWhileAddingLeavesOutThatFileAlone) {
   files.faults.outOfMemoryAtReadCall = 1;
   files.ResetCounts();
   MemoEntry row;
-  row.path = dir.PathOf("a.jww");
+  row.path = DrawingPath(dir.PathOf("a.jww"));
   doc.pending = {row};
   const MemoLoad load = doc.LoadMemo(0);
   EXPECT_EQ(load.result, MemoLoadResult::unreadable);

@@ -416,7 +416,8 @@ TEST_F(NeverLoseADrawingTest, ADrawingNobodyMayWriteIsNotRewrittenEvenByRoot) {
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/a.jww")));
   EXPECT_EQ(doc.entries[0].mark1, kChanged);
   EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
-  EXPECT_EQ(PredictRow(doc, 0, BackupFolderFor(dir.Folder())).outcome, ExecuteOutcome::saveFailed);
+  EXPECT_EQ(PredictRow(doc, 0, BackupFolderFor(DrawingPath(dir.Folder()))).outcome,
+            ExecuteOutcome::saveFailed);
   ExpectNoStrayFiles();
 }
 
@@ -479,7 +480,7 @@ TEST_F(NeverLoseADrawingTest, RunningOutOfMemoryWhileSavingFailsThatDrawingAlone
 }
 
 TEST_F(NeverLoseADrawingTest, ADryRunForeseesTheRefusals) {
-  const std::string backupFolder = BackupFolderFor(dir.Folder());
+  const DrawingPath backupFolder = BackupFolderFor(DrawingPath(dir.Folder()));
   EXPECT_EQ(PredictRow(doc, 0, backupFolder).outcome, ExecuteOutcome::written);
 
   TempDir::WriteBytes(dir.PathOf("Bak"), "a file where the backup folder belongs");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memo_text_printers.h"
+
 namespace tav1 {
 namespace {
 
@@ -39,27 +41,27 @@ TEST(PathSplitTest, SplitsAtTheLastRealSeparator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MemoEntry row;
-    row.path = c.path;
+    row.path = DrawingPath(c.path);
     SplitPathAt(row, c.separator);
-    EXPECT_EQ(row.folder, c.folder);
-    EXPECT_EQ(row.fileName, c.fileName);
-    EXPECT_EQ(row.path, c.path);
-    EXPECT_EQ(row.folder + row.fileName, row.path);
+    EXPECT_EQ(row.folder, DrawingPath(c.folder));
+    EXPECT_EQ(row.fileName, DrawingPath(c.fileName));
+    EXPECT_EQ(row.path, DrawingPath(c.path));
+    EXPECT_EQ(row.folder.Utf8() + row.fileName.Utf8(), row.path.Utf8());
   }
 }
 
 TEST(PathSplitTest, SplitPathUsesThisPlatformsSeparator) {
   MemoEntry row;
-  row.path = std::string("x") + kPathSeparator + "y" + kPathSeparator + "z.jww";
+  row.path = DrawingPath(std::string("x") + kPathSeparator + "y" + kPathSeparator + "z.jww");
   SplitPath(row);
-  EXPECT_EQ(row.folder, std::string("x") + kPathSeparator + "y" + kPathSeparator);
-  EXPECT_EQ(row.fileName, "z.jww");
+  EXPECT_EQ(row.folder, DrawingPath(std::string("x") + kPathSeparator + "y" + kPathSeparator));
+  EXPECT_EQ(row.fileName, DrawingPath("z.jww"));
 }
 
 TEST(PathSplitTest, FileNamesAreComparedByExactBytes) {
   std::vector<MemoEntry> entries(2);
-  entries[0].fileName = "A.jww";
-  entries[1].fileName = "b.jww";
+  entries[0].fileName = DrawingPath("A.jww");
+  entries[1].fileName = DrawingPath("b.jww");
   const struct {
     const char* fileName;
     bool isNew;
@@ -67,11 +69,11 @@ TEST(PathSplitTest, FileNamesAreComparedByExactBytes) {
                {"B.jww", true},  {"A.jww ", true}, {"A.JWW", true}};
   for (const auto& c : cases) {
     MemoEntry row;
-    row.fileName = c.fileName;
+    row.fileName = DrawingPath(c.fileName);
     EXPECT_EQ(TableFileNames(entries).IsNewFileName(row), c.isNew) << c.fileName;
   }
   MemoEntry any;
-  any.fileName = "A.jww";
+  any.fileName = DrawingPath("A.jww");
   EXPECT_TRUE(TableFileNames({}).IsNewFileName(any));
   TableFileNames growing({});
   growing.Add(any);

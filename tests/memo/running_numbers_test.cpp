@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/sjis_text_printer.h"
+#include "tests/support/memo_text_printers.h"
 
 namespace tav1 {
 namespace {

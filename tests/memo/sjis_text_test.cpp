@@ -12,7 +12,7 @@
 #include "memo/memo_entry.h"
 #include "memo/memo_lines.h"
 #include "memo/running_numbers.h"
-#include "tests/support/sjis_text_printer.h"
+#include "tests/support/memo_text_printers.h"
 
 namespace tav1 {
 namespace {

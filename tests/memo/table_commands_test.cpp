@@ -26,9 +26,9 @@ class TableCommandsTest : public ::testing::Test {
     const Mark marks[] = {kUnchanged, kChanged, kDone, kFailed};
     for (int i = 0; i < n; ++i) {
       MemoEntry row;
-      row.fileName = "r" + std::to_string(i) + ".jww";
-      row.folder = "/plans/";
-      row.path = row.folder + row.fileName;
+      row.fileName = DrawingPath("r" + std::to_string(i) + ".jww");
+      row.folder = DrawingPath("/plans/");
+      row.path = DrawingPath(row.folder.Utf8() + row.fileName.Utf8());
       row.memo = SjisText("memo " + std::to_string(i));
       row.line1 = SjisText("one " + std::to_string(i));
       row.line2 = SjisText("two " + std::to_string(i));
@@ -39,7 +39,7 @@ class TableCommandsTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName);
+    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName.Utf8());
     return names;
   }
   static std::vector<std::string> NamesOf(std::vector<int> order) {
@@ -83,7 +83,7 @@ TEST_F(TableCommandsTest, DeleteRemovesTheSelectedRowOrNothing) {
 
     EXPECT_EQ(Names(), NamesOf(c.remaining));
     for (const MemoEntry& row : doc.entries) {  // every remaining row keeps all its strings
-      const int index = std::stoi(row.fileName.substr(1));
+      const int index = std::stoi(row.fileName.Utf8().substr(1));
       EXPECT_EQ(row, before[index]);
     }
     EXPECT_EQ(commands.topIndex, c.topIndex);  // unchanged, even past the new end
@@ -180,7 +180,7 @@ TEST_F(TableCommandsTest, ClearAllEmptiesBothTablesAndResetsTheForm) {
   commands.topIndex = 4;
   commands.startNumber = 30;
   commands.RefreshGrid();
-  ASSERT_EQ(commands.selectedFolder, "/plans/");
+  ASSERT_EQ(commands.selectedFolder, DrawingPath("/plans/"));
   window.refreshCount = 0;
 
   commands.OnClearAll();
@@ -193,7 +193,7 @@ TEST_F(TableCommandsTest, ClearAllEmptiesBothTablesAndResetsTheForm) {
   EXPECT_EQ(window.scrollPositions, std::vector<int>{0});
   EXPECT_EQ(window.refreshCount, 1);
   // The chooser still opens where the user was.
-  EXPECT_EQ(commands.selectedFolder, "/plans/");
+  EXPECT_EQ(commands.selectedFolder, DrawingPath("/plans/"));
 }
 
 TEST_F(TableCommandsTest, NumberingTakesTheStartFieldAndRefreshes) {
@@ -242,12 +242,12 @@ TEST_F(TableCommandsTest, ExecuteOnAnEmptyTableOnlyAsksForFiles) {
 }
 
 TEST_F(TableCommandsTest, RefreshTakesTheFolderOfRowZeroOnlyWhenThereIsOne) {
-  commands.selectedFolder = "/earlier/";
+  commands.selectedFolder = DrawingPath("/earlier/");
   commands.RefreshGrid();
-  EXPECT_EQ(commands.selectedFolder, "/earlier/");
+  EXPECT_EQ(commands.selectedFolder, DrawingPath("/earlier/"));
   FillTable(1);
   commands.RefreshGrid();
-  EXPECT_EQ(commands.selectedFolder, "/plans/");
+  EXPECT_EQ(commands.selectedFolder, DrawingPath("/plans/"));
   EXPECT_EQ(window.refreshCount, 2);
 }
 
@@ -271,7 +271,7 @@ TEST_F(TableCommandsTest, ScrollingShowsTheTableFromTheNewTopRow) {
   EXPECT_TRUE(window.scrollPositions.empty());  // the scroll bar already stands there
   for (int r = 0; r < 8; ++r) {
     ASSERT_NE(commands.RowAtGrid(r), nullptr);
-    EXPECT_EQ(commands.RowAtGrid(r)->fileName, "r" + std::to_string(r + 1) + ".jww");
+    EXPECT_EQ(commands.RowAtGrid(r)->fileName, DrawingPath("r" + std::to_string(r + 1) + ".jww"));
   }
   EXPECT_EQ(commands.RowAtGrid(8), nullptr);
   EXPECT_EQ(commands.RowAtGrid(9), nullptr);

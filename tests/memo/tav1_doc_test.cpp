@@ -16,14 +16,14 @@ namespace {
 
 MemoEntry RowFor(const std::string& path) {
   MemoEntry row;
-  row.path = path;
+  row.path = DrawingPath(path);
   row.memo = SjisText("memo");
   row.line1 = SjisText("one");
   row.line2 = SjisText("two");
   row.mark1 = Mark::changed;
   row.mark2 = Mark::changed;
-  row.folder = "folder/";
-  row.fileName = "name";
+  row.folder = DrawingPath("folder/");
+  row.fileName = DrawingPath("name");
   return row;
 }
 

@@ -11,7 +11,7 @@
 
 #include "memo/sjis_text.h"
 #include "memo/window_services.h"
-#include "tests/support/sjis_text_printer.h"
+#include "tests/support/memo_text_printers.h"
 
 namespace tav1::test {
 

@@ -1,10 +1,12 @@
-// How a failed check shows a SjisText: its text in UTF-8 and its bytes in hex, so that both a
-// wrong character and a wrong byte are plain to see.
+// How a failed check shows the memo layer's text types: a SjisText as its text in UTF-8 and its
+// bytes in hex, so that both a wrong character and a wrong byte are plain to see; a
+// DrawingPath as its UTF-8.
 #pragma once
 
 #include <cstdio>
 #include <ostream>
 
+#include "memo/drawing_path.h"
 #include "memo/sjis_text.h"
 
 namespace tav1 {
@@ -20,5 +22,7 @@ inline void PrintTo(const SjisText& text, std::ostream* out) {
   }
   *out << ')';
 }
+
+inline void PrintTo(const DrawingPath& path, std::ostream* out) { *out << path.Utf8(); }
 
 }  // namespace tav1
