@@ -7,9 +7,7 @@
 
 namespace tav1 {
 
-QString FromSjis(const SjisText& sjis) {
-  return QString::fromStdU16String(Utf16FromSjis(sjis));
-}
+QString FromSjis(const SjisText& sjis) { return QString::fromStdU16String(Utf16FromSjis(sjis)); }
 
 SjisText ToSjis(const QString& text) {
   if (std::optional<SjisText> sjis = SjisFromUtf16(text.toStdU16String())) return *sjis;

@@ -117,12 +117,13 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
     case tav1::ExecuteOutcome::written:
       result.written = !dryRun;
       if (!dryRun) {
-        result.backup = done.backupPath ? std::optional<std::string>(done.backupPath->Utf8())
-                                        : std::nullopt;
+        result.backup =
+            done.backupPath ? std::optional<std::string>(done.backupPath->Utf8()) : std::nullopt;
       }
       if (result.written && options.keepMtime && result.modified) {
         std::error_code timeError;
-        std::filesystem::last_write_time(jww::NativePath(row.path.Utf8()), *result.modified, timeError);
+        std::filesystem::last_write_time(jww::NativePath(row.path.Utf8()), *result.modified,
+                                         timeError);
       }
       return;
     case tav1::ExecuteOutcome::backupFailed:

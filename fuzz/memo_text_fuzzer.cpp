@@ -55,7 +55,8 @@ void CheckMemoLines(const std::string& memo, const std::string& typed1, const st
   // Fuzzed bytes are Shift_JIS text as far as the memo logic is concerned: it never decodes them.
   const tav1::SjisText sjisMemo(memo);
   const tav1::MemoLines split = tav1::SplitMemo(sjisMemo);
-  const tav1::Utf8MemoLines lines{split.line1.Bytes(), split.line2.Bytes()};  // the bytes, to compare
+  // The lines' bytes, to compare with the memo's.
+  const tav1::Utf8MemoLines lines{split.line1.Bytes(), split.line2.Bytes()};
   Require(lines.line1.find("\r\n") == std::string::npos, "line 1 holds no CR LF");
   Require(lines.line2.find("\r\n") == std::string::npos, "line 2 holds no CR LF");
   const auto first = memo.find("\r\n");

@@ -38,8 +38,8 @@ enum class AddOutcome {
 };
 
 struct AddedFile {
-  DrawingPath path;      // the file, as given
-  DrawingPath fileName;  // its name, the last part of the path
+  DrawingPath path;                // the file, as given
+  DrawingPath fileName;            // its name, the last part of the path
   const MemoEntry* row = nullptr;  // its row in the table, or null when it got none
   AddOutcome outcome = AddOutcome::added;
   std::string reason;              // why it was not added (UTF-8); empty when it was

@@ -289,8 +289,9 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   options.inPlace = plan.inPlace;
   // Rewritten in place, a drawing is done at once: its verified backup is already on disk.
   if (const std::optional<jww::DrawingError> failure =
-          staging && !plan.inPlace ? staging->StageSave(doc.drawing, row.path.Utf8(), files, options)
-                                   : doc.drawing.Save(row.path.Utf8(), files, options)) {
+          staging && !plan.inPlace
+              ? staging->StageSave(doc.drawing, row.path.Utf8(), files, options)
+              : doc.drawing.Save(row.path.Utf8(), files, options)) {
     return SaveFailed(doc, row, read.identity, failure->kind, failure->message);
   }
   // The row now shows what the file holds.
@@ -303,7 +304,9 @@ bool HasChangedLine(const MemoEntry& row) {
   return row.mark1 == Mark::changed || row.mark2 == Mark::changed;
 }
 
-DrawingPath BackupFolderFor(const DrawingPath& folder) { return DrawingPath(folder.Utf8() + "Bak"); }
+DrawingPath BackupFolderFor(const DrawingPath& folder) {
+  return DrawingPath(folder.Utf8() + "Bak");
+}
 
 DrawingPath BackupPathFor(const DrawingPath& backupFolder, const MemoEntry& row) {
   return DrawingPath(backupFolder.Utf8() + SeparatorEnding(row.folder) + row.fileName.Utf8());
@@ -346,8 +349,7 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& 
   }
 }
 
-RowResult PredictRow(CTav1Doc& doc, size_t i,
-                     const std::optional<DrawingPath>& backupFolderPath) {
+RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolderPath) {
   const std::optional<std::string> backupFolder = FolderOnDisk(backupFolderPath);
   const MemoEntry& row = doc.entries.at(i);
   if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);

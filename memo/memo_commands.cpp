@@ -123,7 +123,8 @@ void MemoCommands::OnExecute() {
   // as the signal asked; the files written so far keep their "済".
   jww::InterruptScope interrupts;
   const DrawingPath backupFolder = BackupFolderFor(entries.front().folder);
-  (void)m_doc.Files().CreateDirectory(backupFolder.Utf8());  // an existing or blocked folder: see each row
+  // An existing or blocked folder: see each row.
+  (void)m_doc.Files().CreateDirectory(backupFolder.Utf8());
   std::vector<size_t> changed;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (HasChangedLine(entries[i])) changed.push_back(i);
@@ -131,7 +132,9 @@ void MemoCommands::OnExecute() {
   const size_t total = changed.size();
   size_t prepared = 0;
   BatchCallbacks callbacks;
-  callbacks.backupFolder = [&](const MemoEntry&) { return std::optional<DrawingPath>(backupFolder); };
+  callbacks.backupFolder = [&](const MemoEntry&) {
+    return std::optional<DrawingPath>(backupFolder);
+  };
   callbacks.beforeRow = [&](size_t i) {
     return m_window.ReportProgress(prepared++, total, entries[i].path.Utf8());
   };

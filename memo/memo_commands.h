@@ -27,7 +27,7 @@ inline constexpr int kScrollRowsShownAtEnd = 8;
 struct GridRowView {
   bool filled = false;   // a table row is behind it; an empty grid row shows blank fields
   DrawingPath fileName;
-  DrawingPath path;      // the whole path (for a tooltip)
+  DrawingPath path;  // the whole path (for a tooltip)
   SjisText line1;
   SjisText line2;
   std::string marks;     // both marks, UTF-8, e.g. "□■"

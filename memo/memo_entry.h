@@ -35,14 +35,14 @@ class MemoEntry {
   MemoEntry(MemoEntry&&) noexcept = default;
   MemoEntry& operator=(MemoEntry&&) noexcept = default;
 
-  SjisText memo;         // the whole memo as read; carried, never written back by itself
-  SjisText line2;        // memo line 2
-  SjisText line1;        // memo line 1
+  SjisText memo;            // the whole memo as read; carried, never written back by itself
+  SjisText line2;           // memo line 2
+  SjisText line1;           // memo line 1
   Mark mark1 = Mark::none;  // state of line 1; also carries the row's failure
   Mark mark2 = Mark::none;  // state of line 2
-  DrawingPath folder;    // path up to and including the last separator
-  DrawingPath fileName;  // path after the last separator
-  DrawingPath path;      // full path of the drawing
+  DrawingPath folder;       // path up to and including the last separator
+  DrawingPath fileName;     // path after the last separator
+  DrawingPath path;         // full path of the drawing
 
   bool operator==(const MemoEntry&) const = default;
 };

@@ -41,9 +41,7 @@ class TableFileNames {
   explicit TableFileNames(const std::vector<MemoEntry>& entries);
 
   // True when no row has the row's fileName (exact bytes, case-sensitive).
-  bool IsNewFileName(const MemoEntry& row) const {
-    return m_names.count(row.fileName.Utf8()) == 0;
-  }
+  bool IsNewFileName(const MemoEntry& row) const { return m_names.count(row.fileName.Utf8()) == 0; }
   // Notes a row that has just entered the table.
   void Add(const MemoEntry& row) { m_names.insert(row.fileName.Utf8()); }
 

@@ -19,9 +19,7 @@ std::string Utf8FromArchiveString(const jww::ArchiveString& text) {
   return jww::Utf8FromUtf16(text.Utf16());
 }
 
-std::u16string Utf16FromSjis(const SjisText& sjis) {
-  return jww::Utf16FromMultiByte(sjis.Bytes());
-}
+std::u16string Utf16FromSjis(const SjisText& sjis) { return jww::Utf16FromMultiByte(sjis.Bytes()); }
 
 namespace {
 

@@ -103,8 +103,8 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   MakeDrawing("other/x.jww", "x\r\ny");
   // Shift_JIS, as a spreadsheet on Windows saves CSV; relative paths from the table's folder.
   const std::string table = dir.PathOf("table.csv");
-  TempDir::WriteBytes(table, "line2,path\r\n" + Sjis("二行目").Bytes() + ",d00.jww\r\n" + ",d01.jww\r\n" +
-                                 "two 02," + dir.PathOf("d02.jww") + "\r\n");
+  TempDir::WriteBytes(table, "line2,path\r\n" + Sjis("二行目").Bytes() + ",d00.jww\r\n" +
+                                 ",d01.jww\r\n" + "two 02," + dir.PathOf("d02.jww") + "\r\n");
   Menu().SetTablePathChooser([&](const QString&) { return QString::fromUtf8(table); });
 
   OpenListMenu(0, TableMenu::ImportText());

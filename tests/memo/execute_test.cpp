@@ -33,7 +33,8 @@ std::string BackupFailed(const std::string& name) {
 
 TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {
   EXPECT_EQ(BackupFolderFor(DrawingPath("/work/")), DrawingPath("/work/Bak"));
-  EXPECT_EQ(BackupFolderFor(DrawingPath()), DrawingPath("Bak"));  // relative paths: next to the files
+  // Relative paths: next to the files.
+  EXPECT_EQ(BackupFolderFor(DrawingPath()), DrawingPath("Bak"));
 }
 
 TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
@@ -235,7 +236,8 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
 }
 
 TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
-  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(DrawingPath(dir.Folder()))).outcome, ExecuteOutcome::unchanged);
+  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(DrawingPath(dir.Folder()))).outcome,
+            ExecuteOutcome::unchanged);
 
   // Without a backup folder the row is written and nothing is copied.
   EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
@@ -309,7 +311,9 @@ TEST_F(MemoFilesTest, ExecuteWritesTheSaveBytesForDrawingsInAnyForm) {
   }
   Choose(names);
   ASSERT_EQ(doc.entries.size(), drawings.size());
-  for (size_t i = 0; i < drawings.size(); ++i) ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, SjisText("new")));
+  for (size_t i = 0; i < drawings.size(); ++i) {
+    ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, SjisText("new")));
+  }
 
   commands.OnExecute();
 

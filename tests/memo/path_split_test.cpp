@@ -4,12 +4,33 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "memo/add_files.h"
+#include "memo/execute.h"
+#include "memo/restore.h"
+#include "memo/sjis_text.h"
 #include "tests/support/memo_text_printers.h"
 
 namespace tav1 {
 namespace {
+
+// A path is neither a plain string (a message, a table cell) nor memo text: each crossing is
+// written out, and a path cannot reach a memo line or the other way round.
+static_assert(!std::is_convertible_v<std::string, DrawingPath>);
+static_assert(!std::is_convertible_v<const char*, DrawingPath>);
+static_assert(!std::is_convertible_v<DrawingPath, std::string>);
+static_assert(!std::is_assignable_v<DrawingPath&, std::string>);
+static_assert(!std::is_constructible_v<SjisText, DrawingPath>);
+static_assert(!std::is_constructible_v<DrawingPath, SjisText>);
+static_assert(!std::is_assignable_v<SjisText&, DrawingPath>);
+static_assert(!std::is_invocable_v<decltype(AddFiles), CTav1Doc&, std::vector<std::string>,
+                                   AddRules, AddCallbacks>);
+static_assert(!std::is_invocable_v<decltype(RestoreFromBackup), jww::FileServices&, std::string,
+                                   bool>);
+static_assert(std::is_same_v<decltype(MemoEntry::path), DrawingPath>);
+static_assert(std::is_same_v<decltype(RowResult::backupPath), std::optional<DrawingPath>>);
 
 TEST(PathSplitTest, SplitsAtTheLastRealSeparator) {
   const struct {

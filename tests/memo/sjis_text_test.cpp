@@ -61,10 +61,10 @@ TEST(SjisTextTest, HoldsItsBytesAsGivenAndComparesThem) {
 TEST(SjisTextTest, TheCodecConvertsBothWaysAndNeverInventsBytes) {
   const struct {
     const char* name;
-    std::string bytes;      // Shift_JIS, by hand
-    std::u16string utf16;   // what the windows show
-    std::string utf8;       // what the command line prints
-    bool backToSameBytes;   // the shown text encodes to the same bytes again
+    std::string bytes;     // Shift_JIS, by hand
+    std::u16string utf16;  // what the windows show
+    std::string utf8;      // what the command line prints
+    bool backToSameBytes;  // the shown text encodes to the same bytes again
   } cases[] = {
       {"ASCII", "No.12", u"No.12", "No.12", true},
       {"kanji", "\x90\x7D\x96\xCA", u"\u56F3\u9762", "\xE5\x9B\xB3\xE9\x9D\xA2", true},
