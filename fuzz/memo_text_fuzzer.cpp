@@ -156,12 +156,13 @@ void CheckStartText(const std::string& text) {
 
 void CheckPathSplit(const std::string& path) {
   tav1::MemoEntry row;
-  row.path = path;
+  row.path = tav1::DrawingPath(path);
   tav1::SplitPathAt(row, '\\');
-  Require(row.folder + row.fileName == path, "folder and file name rebuild the path");
-  Require(row.folder.empty() || row.folder.back() == '\\', "a folder ends with the separator");
+  const std::string& folder = row.folder.Utf8();
+  Require(folder + row.fileName.Utf8() == path, "folder and file name rebuild the path");
+  Require(folder.empty() || folder.back() == '\\', "a folder ends with the separator");
   const auto at = tav1::FindLastSeparator(path, '\\');
-  Require(at == std::string::npos ? row.folder.empty() : at + 1 == row.folder.size(),
+  Require(at == std::string::npos ? folder.empty() : at + 1 == folder.size(),
           "the folder ends at the last separator");
 }
 

@@ -167,18 +167,18 @@ SjisText NewMemo(CTav1Doc& doc, const MemoEntry& row) {
                    row.mark2 == Mark::changed ? &row.line2 : nullptr);
 }
 
-// The rewrite of a drawing of which only the header was read: the new file is written first
-// (the old bytes after the header, streamed while the lists are checked), then the backup is
-// made, then the new file takes the drawing's place, so that the drawing is never held whole
-// in memory and is read once. Every outcome is the one the full load and save give; nullopt
-// where the check cannot vouch for the splice, or a refusal is to be told: the full path then
-// decides.
 // The backup folder as the file services take it.
 std::optional<std::string> FolderOnDisk(const std::optional<DrawingPath>& folder) {
   if (!folder) return std::nullopt;
   return folder->Utf8();
 }
 
+// The rewrite of a drawing of which only the header was read: the new file is written first
+// (the old bytes after the header, streamed while the lists are checked), then the backup is
+// made, then the new file takes the drawing's place, so that the drawing is never held whole
+// in memory and is read once. Every outcome is the one the full load and save give; nullopt
+// where the check cannot vouch for the splice, or a refusal is to be told: the full path then
+// decides.
 std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
                                            const std::optional<std::string>& backupFolder,
                                            const jww::FileInfo& before, RowStaging* staging) {

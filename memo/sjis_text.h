@@ -28,7 +28,7 @@ class SjisText {
   const std::string& Bytes() const& noexcept { return m_bytes; }
   std::string Bytes() && noexcept { return std::move(m_bytes); }
   bool empty() const noexcept { return m_bytes.empty(); }
-  size_t size() const noexcept { return m_bytes.size(); }  // in bytes, as a field's limit counts
+  size_t size() const noexcept { return m_bytes.size(); }  // in bytes, not characters
 
   bool operator==(const SjisText&) const = default;
 

@@ -48,7 +48,7 @@ TEST(SjisTextTest, HoldsItsBytesAsGivenAndComparesThem) {
 
   const SjisText kanji("\x90\x7D\x96\xCA");  // 図面: two characters, four bytes
   EXPECT_FALSE(kanji.empty());
-  EXPECT_EQ(kanji.size(), 4u);  // a field's limit counts bytes
+  EXPECT_EQ(kanji.size(), 4u);  // bytes, not characters
   EXPECT_EQ(kanji.Bytes(), std::string("\x90\x7D\x96\xCA"));
   EXPECT_NE(kanji, SjisText("\x90\x7D"));
 
