@@ -253,7 +253,10 @@ void CTav1View::AddPaths(std::vector<std::string> nativePaths) {
   if (m_commandRunning || nativePaths.empty()) return;
   {
     FlagScope running(m_commandRunning);
-    m_commands.AddPaths(std::move(nativePaths));
+    std::vector<DrawingPath> paths;
+    paths.reserve(nativePaths.size());
+    for (std::string& path : nativePaths) paths.emplace_back(std::move(path));
+    m_commands.AddPaths(std::move(paths));
   }
   m_progress.Finish();
 }
@@ -273,7 +276,7 @@ void CTav1View::RefreshGrid() {
   SendMessageW(m_fileList, LVM_DELETEALLITEMS, 0, 0);  // also drops the selection
   for (int row = 0; row < kGridRows; ++row) {
     const GridRowView& shown = grid.rows[row];
-    std::wstring name = FromUtf8(shown.fileName);
+    std::wstring name = FromUtf8(shown.fileName.Utf8());
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
@@ -292,7 +295,7 @@ void CTav1View::RefreshGrid() {
   SendMessageW(m_fileList, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(m_fileList, nullptr, TRUE);
 
-  SetFieldText(m_folderField, FromUtf8(grid.folder));
+  SetFieldText(m_folderField, FromUtf8(grid.folder.Utf8()));
 
   // The range only: the bar keeps its position within it, and topIndex stays.
   SetScrollRange(m_scrollBar, SB_CTL, 0, grid.scrollMaximum, TRUE);
@@ -339,7 +342,7 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   if (SendMessageW(field, EM_GETMODIFY, 0, 0) == 0) return;
   if (m_commands.RowAtGrid(gridRow) == nullptr) return;  // an empty grid row keeps the text
   const std::wstring typed = WindowText(field);
-  std::optional<std::string> sjis = ToSjis(typed);
+  std::optional<SjisText> sjis = ToSjis(typed);
   if (!sjis) {
     // A character Shift_JIS cannot hold is not taken: the field goes back to the row's line.
     MessageBeep(MB_OK);
@@ -466,10 +469,10 @@ void CTav1View::SelectGridRow(int row) {
                reinterpret_cast<LPARAM>(&state));
 }
 
-std::string CTav1View::StartNumberText() const {
+SjisText CTav1View::StartNumberText() const {
   // The running-number command reads the digits; a character the code page lacks cannot be
   // one of them.
-  return ToSjis(WindowText(m_startNumberField)).value_or("?");
+  return ToSjis(WindowText(m_startNumberField)).value_or(SjisText("?"));
 }
 
 void CTav1View::SetScrollPosition(int position) {

@@ -52,7 +52,7 @@ class CTav1View : public WindowServices {
   std::vector<std::string> ChooseFiles(const std::string& initialFolder) override;
   int SelectedGridRow() const override;
   void SelectGridRow(int row) override;
-  std::string StartNumberText() const override;
+  SjisText StartNumberText() const override;
   void SetScrollPosition(int position) override;
   void Refresh() override;
   bool ReportProgress(size_t done, size_t total, const std::string& path) override;

@@ -19,7 +19,7 @@ std::wstring Widen(UINT codePage, std::string_view text) {
 
 }  // namespace
 
-std::wstring FromSjis(std::string_view sjis) {
+std::wstring FromSjis(const SjisText& sjis) {
   const std::u16string text = Utf16FromSjis(sjis);
   return std::wstring(text.begin(), text.end());
 }
@@ -33,7 +33,7 @@ std::wstring MapInputText(std::wstring_view text) {
   return mapped;
 }
 
-std::optional<std::string> ToSjis(std::wstring_view text) {
+std::optional<SjisText> ToSjis(std::wstring_view text) {
   const std::wstring mapped = MapInputText(text);
   // Exact or nothing: a character the code page lacks, or holds only as another one (a
   // one-way mapping), must not turn into a look-alike.

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "memo/sjis_text.h"
+
 namespace tav1::win {
 
-std::wstring FromSjis(std::string_view sjis);
+std::wstring FromSjis(const SjisText& sjis);
 // Text typed by the user, in the code page's form: characters that input methods give in
 // another Unicode form (the wave dash, the minus sign, ...) are taken as the code page's.
 // Nothing when Shift_JIS cannot hold the text exactly.
-std::optional<std::string> ToSjis(std::wstring_view text);
+std::optional<SjisText> ToSjis(std::wstring_view text);
 // The text with the input-method characters replaced by the code page's form.
 std::wstring MapInputText(std::wstring_view text);
 

@@ -7,11 +7,11 @@
 
 namespace tav1 {
 
-QString FromSjis(const std::string& sjis) { return QString::fromStdU16String(Utf16FromSjis(sjis)); }
+QString FromSjis(const SjisText& sjis) { return QString::fromStdU16String(Utf16FromSjis(sjis)); }
 
-std::string ToSjis(const QString& text) {
-  if (std::optional<std::string> sjis = SjisFromUtf16(text.toStdU16String())) return *sjis;
-  return jww::MultiByteFromNative(text.toStdString());
+SjisText ToSjis(const QString& text) {
+  if (std::optional<SjisText> sjis = SjisFromUtf16(text.toStdU16String())) return *sjis;
+  return SjisText(jww::MultiByteFromNative(text.toStdString()));
 }
 
 bool IsSjisEncodable(const QString& text) {

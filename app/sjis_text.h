@@ -4,16 +4,17 @@
 #pragma once
 
 #include <QString>
-#include <string>
+
+#include "memo/sjis_text.h"
 
 namespace tav1 {
 
-// Shift_JIS bytes to text. Bytes that form no Shift_JIS character read as U+FFFD.
-QString FromSjis(const std::string& sjis);
+// Shift_JIS text to Qt's. Bytes that form no Shift_JIS character read as U+FFFD.
+QString FromSjis(const SjisText& sjis);
 
-// Text to Shift_JIS bytes. Characters that Shift_JIS cannot hold exactly are not expected
+// Qt's text to Shift_JIS. Characters that Shift_JIS cannot hold exactly are not expected
 // here: the editable fields refuse them (SjisValidator); were one to arrive, it becomes "?".
-std::string ToSjis(const QString& text);
+SjisText ToSjis(const QString& text);
 
 // True when Shift_JIS holds every character of `text` exactly.
 bool IsSjisEncodable(const QString& text);

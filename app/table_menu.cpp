@@ -31,7 +31,7 @@ namespace {
 const char* const kGridRowProperty = "tav1GridRow";
 
 // The Shift_JIS line of a table cell, or nothing with `problem` set.
-std::optional<std::string> CellLine(const std::optional<std::string>& cell, QString& problem) {
+std::optional<SjisText> CellLine(const std::optional<std::string>& cell, QString& problem) {
   if (!cell) return std::nullopt;
   if (cell->find_first_of("\r\n") != std::string::npos) {
     problem = QStringLiteral("改行は入れられません");
@@ -55,7 +55,8 @@ std::string TableText(const std::string& bytes) {
     case TableEncoding::shiftJis:
       break;
   }
-  return FromSjis(bytes).toUtf8().toStdString();
+  // A table saved as Shift_JIS: its bytes are Shift_JIS text.
+  return FromSjis(SjisText(bytes)).toUtf8().toStdString();
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ void TableMenu::Run(QMenu& menu, const QPoint& globalPosition) {
 void TableMenu::Tell(const QString& text) { m_view.ShowMessage(text.toStdString()); }
 
 QString TableMenu::StartFolder() const {
-  return QString::fromUtf8(m_view.Commands().selectedFolder);
+  return QString::fromUtf8(m_view.Commands().selectedFolder.Utf8());
 }
 
 void TableMenu::ExportCsv() {
@@ -140,7 +141,7 @@ void TableMenu::ExportCsv() {
   std::string csv(kUtf8Bom);
   csv += CsvHeader();
   for (const MemoEntry& row : entries) {
-    csv += CsvRecord(row.path, FromSjis(row.line1).toUtf8().toStdString(),
+    csv += CsvRecord(row.path.Utf8(), FromSjis(row.line1).toUtf8().toStdString(),
                      FromSjis(row.line2).toUtf8().toStdString());
   }
   QSaveFile file(path);
@@ -178,8 +179,8 @@ void TableMenu::ImportTable() {
   // table's folder.
   struct Wanted {
     std::string path;
-    std::optional<std::string> line1;
-    std::optional<std::string> line2;
+    std::optional<SjisText> line1;
+    std::optional<SjisText> line2;
   };
   std::vector<Wanted> wanted;
   std::map<QString, size_t> rowOfPath;
@@ -213,10 +214,10 @@ void TableMenu::ImportTable() {
   m_view.AddDroppedPaths(paths);
 
   std::vector<MemoEntry>& entries = m_view.Commands().Doc().entries;
-  std::map<std::string, MemoEntry*> entryOfPath;
+  std::map<DrawingPath, MemoEntry*> entryOfPath;
   for (MemoEntry& entry : entries) entryOfPath.emplace(entry.path, &entry);
   for (const Wanted& row : wanted) {
-    const auto entry = entryOfPath.find(row.path);
+    const auto entry = entryOfPath.find(DrawingPath(row.path));
     if (entry == entryOfPath.end()) continue;  // refused by the folder rule, or unreadable
     MemoEntry& target = *entry->second;
     if (row.line1 && *row.line1 != target.line1) {
@@ -240,7 +241,7 @@ void TableMenu::RestoreSelected() {
     return;
   }
   const size_t index = static_cast<size_t>(shown - commands.Doc().entries.data());
-  const QString name = QString::fromUtf8(shown->fileName);
+  const QString name = QString::fromUtf8(shown->fileName.Utf8());
   const QString question =
       name + QStringLiteral(" を Bak のファイルと入れ替えて元に戻しますか?\n"
                             "今の内容は Bak に移ります(もう一度戻すと今の内容に戻ります)。");
@@ -268,7 +269,7 @@ void TableMenu::RestoreSelected() {
     // Its memo holds text that Shift_JIS cannot hold: the row can no longer be edited.
     row.mark1 = Mark::failed;
   } else if (row.mark1 != Mark::none && row.mark1 != Mark::failed) {
-    row.memo = doc.drawing.kiso.m_strMemo.Sjis();
+    row.memo = SjisText(doc.drawing.kiso.m_strMemo.Sjis());
     const MemoLines lines = SplitMemo(row.memo);
     row.line1 = lines.line1;
     row.line2 = lines.line2;

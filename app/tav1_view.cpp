@@ -216,7 +216,10 @@ void CTav1View::AddDroppedPaths(std::vector<std::string> nativePaths) {
   if (m_commandRunning || nativePaths.empty()) return;
   {
     FlagScope running(m_commandRunning);
-    m_commands.AddPaths(std::move(nativePaths));
+    std::vector<DrawingPath> paths;
+    paths.reserve(nativePaths.size());
+    for (std::string& path : nativePaths) paths.emplace_back(std::move(path));
+    m_commands.AddPaths(std::move(paths));
   }
   m_progress.Finish();
 }
@@ -228,14 +231,15 @@ void CTav1View::RefreshGrid() {
   m_fileList->SetTopIndex(grid.scrollPosition);
   for (int row = 0; row < kGridRows; ++row) {
     const GridRowView& shown = grid.rows[row];
-    m_fileList->AddRow(QString::fromUtf8(shown.fileName), QString::fromUtf8(shown.path));
+    m_fileList->AddRow(QString::fromUtf8(shown.fileName.Utf8()),
+                       QString::fromUtf8(shown.path.Utf8()));
     ShowFromStart(m_grid[row].line1, FromSjis(shown.line1));
     ShowFromStart(m_grid[row].line2, FromSjis(shown.line2));
     ShowFromStart(m_grid[row].marks, QString::fromUtf8(shown.marks));
     m_grid[row].number->SetNumber(shown.rowNumber);
     ShadeGridRow(row, shown.shaded);
   }
-  ShowFromStart(m_folderField, QString::fromUtf8(grid.folder));
+  ShowFromStart(m_folderField, QString::fromUtf8(grid.folder.Utf8()));
 
   {
     // The range only: the position stays where it is, clamped by the bar, and topIndex with it.
@@ -315,7 +319,7 @@ void CTav1View::SelectGridRow(int row) {
   m_fileList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
-std::string CTav1View::StartNumberText() const { return ToSjis(m_startNumberField->text()); }
+SjisText CTav1View::StartNumberText() const { return ToSjis(m_startNumberField->text()); }
 
 void CTav1View::SetScrollPosition(int position) {
   const QSignalBlocker blocker(m_scrollBar);

@@ -24,6 +24,10 @@
 namespace tav1::bench {
 namespace {
 
+std::vector<DrawingPath> AsDrawingPaths(const std::vector<std::string>& paths) {
+  return std::vector<DrawingPath>(paths.begin(), paths.end());
+}
+
 // A window that nobody looks at: it counts the messages, which a clean run never shows.
 class QuietWindow : public WindowServices {
  public:
@@ -34,7 +38,7 @@ class QuietWindow : public WindowServices {
   std::vector<std::string> ChooseFiles(const std::string&) override { return {}; }
   int SelectedGridRow() const override { return -1; }
   void SelectGridRow(int) override {}
-  std::string StartNumberText() const override { return "1"; }
+  SjisText StartNumberText() const override { return SjisText("1"); }
   void SetScrollPosition(int) override {}
   void Refresh() override {}
 
@@ -110,7 +114,7 @@ void BM_BatchAddFiles(benchmark::State& state) {
     QuietWindow window;
     CTav1Doc doc(jww::FileServices::Native());
     MemoCommands commands(doc, window);
-    commands.AddPaths(drawings.paths);
+    commands.AddPaths(AsDrawingPaths(drawings.paths));
     if (doc.entries.size() != drawings.paths.size() || window.messages != 0) {
       state.SkipWithError("not every drawing was added");
     }
@@ -164,7 +168,7 @@ int MeasureAdd(const std::string& argument) {
   QuietWindow window;
   CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
-  commands.AddPaths(paths);
+  commands.AddPaths(AsDrawingPaths(paths));
   const uint64_t peak = PeakResidentBytes();
   if (doc.entries.size() != paths.size() || window.messages != 0) {
     std::fprintf(stderr, "not every drawing was added\n");
@@ -195,15 +199,15 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
   QuietWindow window;
   CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
-  commands.AddPaths(drawings.paths);
-  const std::string backupFolder = BackupFolderFor(doc.entries.front().folder);
+  commands.AddPaths(AsDrawingPaths(drawings.paths));
+  const DrawingPath backupFolder = BackupFolderFor(doc.entries.front().folder);
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
     char line1[16];
     std::snprintf(line1, sizeof line1, "one %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
-      row.line1 = line1;
+      row.line1 = SjisText(line1);
       row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
@@ -222,7 +226,7 @@ void BM_BatchExecute(benchmark::State& state) {
   QuietWindow window;
   CTav1Doc doc(jww::FileServices::Native());
   MemoCommands commands(doc, window);
-  commands.AddPaths(drawings.paths);
+  commands.AddPaths(AsDrawingPaths(drawings.paths));
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -230,7 +234,7 @@ void BM_BatchExecute(benchmark::State& state) {
     char line1[16];
     std::snprintf(line1, sizeof line1, "run %06d", run++ % 1000000);
     for (MemoEntry& row : doc.entries) {
-      row.line1 = line1;
+      row.line1 = SjisText(line1);
       row.mark1 = Mark::changed;
     }
     state.ResumeTiming();

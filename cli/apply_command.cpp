@@ -42,13 +42,14 @@ std::string TableText(const std::string& bytes) {
     case tav1::TableEncoding::shiftJis:
       break;
   }
-  return tav1::Utf8FromSjis(bytes);
+  // A table saved as Shift_JIS: its bytes are Shift_JIS text.
+  return tav1::Utf8FromSjis(tav1::SjisText(bytes));
 }
 
 // The Shift_JIS line of a table cell, or the reason it cannot be one.
 std::optional<std::string> CellLine(const std::optional<std::string>& cell, const char* column,
                                     const tav1::TableRow& row, std::string& problem,
-                                    std::optional<std::string>& line) {
+                                    std::optional<tav1::SjisText>& line) {
   if (!cell) return std::nullopt;
   if (cell->find_first_of("\r\n") != std::string::npos) {
     problem = "row " + std::to_string(row.number) + ": " + column +

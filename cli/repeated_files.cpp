@@ -38,9 +38,9 @@ std::optional<std::pair<size_t, size_t>> FindBackupAmongFiles(
   for (size_t i = 0; i < paths.size(); ++i) files.emplace(Identity(paths[i]), i);
   for (size_t i = 0; i < paths.size(); ++i) {
     tav1::MemoEntry row;
-    row.path = paths[i];
+    row.path = tav1::DrawingPath(paths[i]);
     tav1::SplitPath(row);
-    const std::string backup = tav1::BackupPathFor(tav1::BackupFolderFor(row.folder), row);
+    const std::string backup = tav1::BackupPathFor(tav1::BackupFolderFor(row.folder), row).Utf8();
     const auto found = files.find(Identity(backup));
     // The drawing's own backup path naming the drawing is refused for that file alone.
     if (found != files.end() && found->second != i) return std::make_pair(i, found->second);

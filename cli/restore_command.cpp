@@ -20,8 +20,8 @@ int RunRestore(const RestoreOptions& options) {
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    const tav1::RestoreResult result =
-        tav1::RestoreFromBackup(jww::FileServices::Native(), path, options.dryRun);
+    const tav1::RestoreResult result = tav1::RestoreFromBackup(
+        jww::FileServices::Native(), tav1::DrawingPath(path), options.dryRun);
     const bool ok = result.outcome == tav1::RestoreOutcome::restored;
     ok ? ++restored : ++failed;
     progress.Clear();
@@ -31,12 +31,12 @@ int RunRestore(const RestoreOptions& options) {
       PutPath(object, path);
       object["ok"] = ok;
       object["restored"] = ok && !options.dryRun;
-      object["backup"] = result.backupPath;
+      object["backup"] = result.backupPath.Utf8();
       object["error"] = StringOrNull(result.error);
       report.push_back(object);
     } else if (ok) {
       std::cout << path << (options.dryRun ? ": would be exchanged with " : ": exchanged with ")
-                << result.backupPath << '\n';
+                << result.backupPath.Utf8() << '\n';
     }
   }
   if (options.json) {

@@ -37,8 +37,8 @@ namespace {
 // What became of one FILE argument; row i of the table belongs to argument i.
 struct FileResult {
   bool loaded = false;
-  std::string oldLine1;  // Shift_JIS, as read
-  std::string oldLine2;
+  tav1::SjisText oldLine1;  // as read
+  tav1::SjisText oldLine2;
   bool changed = false;
   bool written = false;
   std::optional<std::string> backup;  // where the old bytes were copied
@@ -58,9 +58,9 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   rules.skipDuplicates = false;
   rules.keepRejected = true;
   tav1::AddCallbacks callbacks;
-  callbacks.beforeFile = [&](size_t i, size_t total, const std::string& path) {
+  callbacks.beforeFile = [&](size_t i, size_t total, const tav1::DrawingPath& path) {
     if (doc.Files().Interrupted()) return false;
-    progress.Step(i, total, path);
+    progress.Step(i, total, path.Utf8());
     return true;
   };
   size_t i = 0;
@@ -77,7 +77,11 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
     }
     ++i;
   };
-  return tav1::AddFiles(doc, paths, rules, callbacks) == 0;
+  // The arguments are native paths as the command line gave them.
+  std::vector<tav1::DrawingPath> drawings;
+  drawings.reserve(paths.size());
+  for (const std::string& path : paths) drawings.emplace_back(path);
+  return tav1::AddFiles(doc, drawings, rules, callbacks) == 0;
 }
 
 // Gives the loaded rows their new lines and marks "■" each line that ends up different from
@@ -112,10 +116,14 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
       return;
     case tav1::ExecuteOutcome::written:
       result.written = !dryRun;
-      if (!dryRun) result.backup = done.backupPath;
+      if (!dryRun) {
+        result.backup =
+            done.backupPath ? std::optional<std::string>(done.backupPath->Utf8()) : std::nullopt;
+      }
       if (result.written && options.keepMtime && result.modified) {
         std::error_code timeError;
-        std::filesystem::last_write_time(jww::NativePath(row.path), *result.modified, timeError);
+        std::filesystem::last_write_time(jww::NativePath(row.path.Utf8()), *result.modified,
+                                         timeError);
       }
       return;
     case tav1::ExecuteOutcome::backupFailed:
@@ -130,16 +138,16 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
   error += done.reason;
   if (dryRun) error = "would not be written: " + error;
   result.error = error;
-  ReportFileFailure(row.path, error);
+  ReportFileFailure(row.path.Utf8(), error);
 }
 
-std::optional<std::string> BackupFolderOf(const tav1::MemoEntry& row,
-                                          const ExecuteOptions& options) {
-  return options.backup ? std::optional<std::string>(tav1::BackupFolderFor(row.folder))
+std::optional<tav1::DrawingPath> BackupFolderOf(const tav1::MemoEntry& row,
+                                                const ExecuteOptions& options) {
+  return options.backup ? std::optional<tav1::DrawingPath>(tav1::BackupFolderFor(row.folder))
                         : std::nullopt;
 }
 
-void PrintLineChange(int number, const std::string& oldLine, const std::string& newLine) {
+void PrintLineChange(int number, const tav1::SjisText& oldLine, const tav1::SjisText& newLine) {
   if (oldLine == newLine) return;
   std::cout << "  line " << number << ": \"" << tav1::Utf8FromSjis(oldLine) << "\" -> \""
             << tav1::Utf8FromSjis(newLine) << "\"\n";
@@ -147,7 +155,7 @@ void PrintLineChange(int number, const std::string& oldLine, const std::string& 
 
 void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun) {
   if (!result.loaded || result.error) return;  // told on stderr
-  std::cout << row.path << ": ";
+  std::cout << row.path.Utf8() << ": ";
   if (!result.changed) {
     std::cout << "unchanged" << std::endl;
     return;
@@ -166,7 +174,7 @@ void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun
 
 nlohmann::json ToJson(const tav1::MemoEntry& row, const FileResult& result) {
   nlohmann::json object;
-  PutPath(object, row.path);
+  PutPath(object, row.path.Utf8());
   object["ok"] = !result.error.has_value();
   object["changed"] = result.changed;
   object["written"] = result.written;
@@ -227,12 +235,12 @@ std::string SignalName(int signalNumber) {
 
 }  // namespace
 
-std::optional<std::string> SjisLine(const std::string& utf8, std::string& problem) {
+std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& problem) {
   const std::string mapped = tav1::MapInputCharacters(utf8);
   const tav1::SjisEncoding encoding = tav1::SjisFromUtf8(mapped);
   // CR LF separates the memo's lines: inside a line it would make the rest another line.
   const bool holdsLineBreak = mapped.find(tav1::kMemoLineBreak) != std::string::npos;
-  if (encoding.complete && !holdsLineBreak) return encoding.bytes;
+  if (encoding.complete && !holdsLineBreak) return encoding.text;
   if (holdsLineBreak) {
     problem = "a line cannot hold CR LF, which separates the memo's lines";
   } else if (!encoding.validUtf8) {
@@ -337,7 +345,7 @@ int RunSet(const SetOptions& options) {
       return UsageError("set", std::string(option) + ": " + problem + "; no file was touched",
                         options.json);
     }
-    if (!options.start && (*line)->find("%%") != std::string::npos) {
+    if (!options.start && (*line)->Bytes().find(tav1::kNumberPlaceholder) != std::string::npos) {
       std::cerr << "jwwmemo set: warning: " << option
                 << " holds \"%%\", which only --start replaces by a number; it is written as "
                    "it is\n";

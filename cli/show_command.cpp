@@ -30,7 +30,7 @@ nlohmann::json FailedFileJson(const std::string& path, const std::string& error)
 
 nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& drawing) {
   const std::string memo = tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo);
-  const tav1::MemoLines lines = tav1::SplitMemo(memo);
+  const tav1::Utf8MemoLines lines = tav1::SplitUtf8Memo(memo);
   nlohmann::json object;
   PutPath(object, path);
   object["ok"] = true;
@@ -65,12 +65,13 @@ std::string Escaped(const std::string& text) {
 // lost, and so is a memo kept as 16-bit text (such a memo cannot be edited anyway).
 std::string CsvOutput(const std::string& path, const jww::ArchiveString& memo, bool shiftJis) {
   if (!shiftJis || memo.IsUtf16()) {
-    const tav1::MemoLines lines = tav1::SplitMemo(tav1::Utf8FromArchiveString(memo));
+    const tav1::Utf8MemoLines lines = tav1::SplitUtf8Memo(tav1::Utf8FromArchiveString(memo));
     return tav1::CsvRecord(path, lines.line1, lines.line2);
   }
-  const tav1::MemoLines lines = tav1::SplitMemo(memo.Sjis());
+  const tav1::MemoLines lines = tav1::SplitMemo(tav1::SjisText(memo.Sjis()));
   const tav1::SjisEncoding sjisPath = tav1::SjisFromUtf8(path);
-  return tav1::CsvRecord(sjisPath.complete ? sjisPath.bytes : path, lines.line1, lines.line2);
+  return tav1::CsvRecord(sjisPath.complete ? sjisPath.text.Bytes() : path, lines.line1.Bytes(),
+                         lines.line2.Bytes());
 }
 
 }  // namespace
@@ -101,7 +102,8 @@ int RunShow(const ShowOptions& options) {
       std::cout << CsvOutput(path, drawing.kiso.m_strMemo, options.csvShiftJis);
     } else {
       progress.Clear();
-      const tav1::MemoLines lines = tav1::SplitMemo(tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo));
+      const tav1::Utf8MemoLines lines =
+          tav1::SplitUtf8Memo(tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo));
       std::cout << path << '\t' << Escaped(lines.line1) << '\t' << Escaped(lines.line2) << '\n';
     }
   }

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "memo/sjis_text.h"
+
 namespace jwwmemo {
 
-// The lines to give one drawing, in Shift_JIS; nullopt leaves that line as it is.
+// The lines to give one drawing; nullopt leaves that line as it is.
 struct RowLines {
-  std::optional<std::string> line1;
-  std::optional<std::string> line2;
+  std::optional<tav1::SjisText> line1;
+  std::optional<tav1::SjisText> line2;
 };
 
 struct ExecuteOptions {
@@ -31,6 +33,6 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
 // The Shift_JIS form of a line given as UTF-8, after the characters of other input methods
 // were mapped to the code page's forms; nothing, with `problem` set, when it holds CR LF,
 // is not valid UTF-8 or holds a character Shift_JIS cannot hold.
-std::optional<std::string> SjisLine(const std::string& utf8, std::string& problem);
+std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& problem);
 
 }  // namespace jwwmemo

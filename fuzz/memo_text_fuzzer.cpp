@@ -52,7 +52,11 @@ std::string AsGridLine(std::string text) {
 }
 
 void CheckMemoLines(const std::string& memo, const std::string& typed1, const std::string& typed2) {
-  const tav1::MemoLines lines = tav1::SplitMemo(memo);
+  // Fuzzed bytes are Shift_JIS text as far as the memo logic is concerned: it never decodes them.
+  const tav1::SjisText sjisMemo(memo);
+  const tav1::MemoLines split = tav1::SplitMemo(sjisMemo);
+  // The lines' bytes, to compare with the memo's.
+  const tav1::Utf8MemoLines lines{split.line1.Bytes(), split.line2.Bytes()};
   Require(lines.line1.find("\r\n") == std::string::npos, "line 1 holds no CR LF");
   Require(lines.line2.find("\r\n") == std::string::npos, "line 2 holds no CR LF");
   const auto first = memo.find("\r\n");
@@ -66,16 +70,19 @@ void CheckMemoLines(const std::string& memo, const std::string& typed1, const st
 
   // Joining what was read gives the memo back when it has at least one CR LF.
   if (first != std::string::npos) {
-    Require(tav1::JoinMemo(lines.line1, lines.line2, memo) == memo,
+    Require(tav1::JoinMemo(split.line1, split.line2, sjisMemo) == sjisMemo,
             "joining the unedited lines restores the memo");
   }
 
   // Edited lines read back as typed, and the lines after the second are kept.
   const std::string line1 = AsGridLine(typed1);
   const std::string line2 = AsGridLine(typed2);
-  const std::string joined = tav1::JoinMemo(line1, line2, memo);
-  const tav1::MemoLines reread = tav1::SplitMemo(joined);
-  Require(reread.line1 == line1 && reread.line2 == line2, "joined lines split back as typed");
+  const tav1::SjisText sjisJoined =
+      tav1::JoinMemo(tav1::SjisText(line1), tav1::SjisText(line2), sjisMemo);
+  const std::string& joined = sjisJoined.Bytes();
+  const tav1::MemoLines reread = tav1::SplitMemo(sjisJoined);
+  Require(reread.line1.Bytes() == line1 && reread.line2.Bytes() == line2,
+          "joined lines split back as typed");
   const auto second = first == std::string::npos ? first : memo.find("\r\n", first + 2);
   const std::string tail = second == std::string::npos ? "" : memo.substr(second);
   Require(joined == line1 + "\r\n" + line2 + tail, "join is line 1, CR LF, line 2, old tail");
@@ -111,8 +118,8 @@ void CheckRunningNumbers(FuzzedDataProvider& input) {
   std::vector<tav1::MemoEntry> entries(rows);
   std::vector<tav1::MemoEntry> before;
   for (auto& row : entries) {
-    row.line1 = input.ConsumeRandomLengthString(64);
-    row.line2 = input.ConsumeRandomLengthString(64);
+    row.line1 = tav1::SjisText(input.ConsumeRandomLengthString(64));
+    row.line2 = tav1::SjisText(input.ConsumeRandomLengthString(64));
     row.mark1 = tav1::Mark::unchanged;
     row.mark2 = tav1::Mark::done;
   }
@@ -122,8 +129,8 @@ void CheckRunningNumbers(FuzzedDataProvider& input) {
     const std::string number = tav1::CStrSplit::IntToText(int64_t{start} + int64_t(i));
     Require(number.find('%') == std::string::npos, "a number holds no percent sign");
     for (int line = 0; line < 2; ++line) {
-      const std::string& old = line == 0 ? before[i].line1 : before[i].line2;
-      const std::string& now = line == 0 ? entries[i].line1 : entries[i].line2;
+      const std::string& old = (line == 0 ? before[i].line1 : before[i].line2).Bytes();
+      const std::string& now = (line == 0 ? entries[i].line1 : entries[i].line2).Bytes();
       const tav1::Mark mark = line == 0 ? entries[i].mark1 : entries[i].mark2;
       const tav1::Mark oldMark = line == 0 ? before[i].mark1 : before[i].mark2;
       const size_t placeholders = CountNonOverlapping(old, "%%");
@@ -149,12 +156,13 @@ void CheckStartText(const std::string& text) {
 
 void CheckPathSplit(const std::string& path) {
   tav1::MemoEntry row;
-  row.path = path;
+  row.path = tav1::DrawingPath(path);
   tav1::SplitPathAt(row, '\\');
-  Require(row.folder + row.fileName == path, "folder and file name rebuild the path");
-  Require(row.folder.empty() || row.folder.back() == '\\', "a folder ends with the separator");
+  const std::string& folder = row.folder.Utf8();
+  Require(folder + row.fileName.Utf8() == path, "folder and file name rebuild the path");
+  Require(folder.empty() || folder.back() == '\\', "a folder ends with the separator");
   const auto at = tav1::FindLastSeparator(path, '\\');
-  Require(at == std::string::npos ? row.folder.empty() : at + 1 == row.folder.size(),
+  Require(at == std::string::npos ? folder.empty() : at + 1 == folder.size(),
           "the folder ends at the last separator");
 }
 

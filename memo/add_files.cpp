@@ -7,12 +7,12 @@
 
 namespace tav1 {
 
-size_t AddFiles(CTav1Doc& doc, const std::vector<std::string>& paths, const AddRules& rules,
+size_t AddFiles(CTav1Doc& doc, const std::vector<DrawingPath>& paths, const AddRules& rules,
                 const AddCallbacks& callbacks) {
   std::vector<MemoEntry>& pending = doc.pending;
   std::vector<MemoEntry>& entries = doc.entries;
   pending.clear();
-  for (const std::string& path : paths) {
+  for (const DrawingPath& path : paths) {
     MemoEntry row;
     row.path = path;
     SplitPath(row);
@@ -20,7 +20,7 @@ size_t AddFiles(CTav1Doc& doc, const std::vector<std::string>& paths, const AddR
   }
   if (rules.naturalOrder) {
     std::stable_sort(pending.begin(), pending.end(), [](const MemoEntry& a, const MemoEntry& b) {
-      return NaturalLess(a.fileName, b.fileName);
+      return NaturalLess(a.fileName.Utf8(), b.fileName.Utf8());
     });
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "memo/drawing_path.h"
 #include "memo/tav1_doc.h"
 
 namespace tav1 {
@@ -37,8 +38,8 @@ enum class AddOutcome {
 };
 
 struct AddedFile {
-  std::string path;      // the file, as given
-  std::string fileName;  // its name, the last part of the path
+  DrawingPath path;                // the file, as given
+  DrawingPath fileName;            // its name, the last part of the path
   const MemoEntry* row = nullptr;  // its row in the table, or null when it got none
   AddOutcome outcome = AddOutcome::added;
   std::string reason;              // why it was not added (UTF-8); empty when it was
@@ -47,7 +48,7 @@ struct AddedFile {
 struct AddCallbacks {
   // Before file `done` of `total` (in the order they are added) is checked; false stops the
   // adding (cancel, interrupt): the files not reached are left out.
-  std::function<bool(size_t done, size_t total, const std::string& path)> beforeFile;
+  std::function<bool(size_t done, size_t total, const DrawingPath& path)> beforeFile;
   // After each file that was checked, with what became of it. `row` stays valid until the
   // next file is added.
   std::function<void(const AddedFile& file)> afterFile;
@@ -55,7 +56,7 @@ struct AddCallbacks {
 
 // Adds the files at `paths` (full native paths) to doc.entries by `rules`. Returns how many
 // files were not reached because beforeFile stopped the adding (0 when it did not).
-size_t AddFiles(CTav1Doc& doc, const std::vector<std::string>& paths, const AddRules& rules,
+size_t AddFiles(CTav1Doc& doc, const std::vector<DrawingPath>& paths, const AddRules& rules,
                 const AddCallbacks& callbacks);
 
 }  // namespace tav1

@@ -70,7 +70,7 @@ struct PreparedRow {
 };
 
 // Messages name a drawing by its file name, the native path text as it is (UTF-8).
-std::string NameInMessages(const MemoEntry& row) { return row.fileName; }
+std::string NameInMessages(const MemoEntry& row) { return row.fileName.Utf8(); }
 
 // A waiting row whose disk work failed: its drawing keeps its old bytes (or another program's),
 // the row goes back to what it was, with the marks and the message ExecuteRow gives that
@@ -108,7 +108,7 @@ void FailReplacement(CTav1Doc& doc, PreparedRow& row, std::string reason) {
   jww::FileServices& files = doc.Files();
   if (files.Interrupted()) return Fail(doc, row, ExecuteOutcome::interrupted, std::move(reason));
   jww::FileInfo now;
-  if (row.expected && (!files.Inspect(row.before.path, now).IsOk() ||
+  if (row.expected && (!files.Inspect(row.before.path.Utf8(), now).IsOk() ||
                        !now.identity.IsUnchanged(*row.expected))) {
     return Fail(doc, row, ExecuteOutcome::changedOnDisk, std::move(reason));
   }
@@ -210,7 +210,7 @@ void KeepBackup(jww::FileServices& files, jww::StagedCopy& backup) {
 // The folder of a row's file, as the file services name it.
 std::string FolderOfRow(const MemoEntry& row) {
   if (row.folder.empty()) return ".";
-  return row.folder;
+  return row.folder.Utf8();
 }
 
 }  // namespace
@@ -257,9 +257,9 @@ size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
           break;
         }
         row.before = doc.entries[i];
-        const std::optional<std::string> backupFolder = callbacks.backupFolder(row.before);
+        const std::optional<DrawingPath> backupFolder = callbacks.backupFolder(row.before);
         tidy(FolderOfRow(row.before));
-        if (backupFolder) tidy(*backupFolder);
+        if (backupFolder) tidy(backupFolder->Utf8());
         staging.Clear();
         row.result = ExecuteRow(doc, i, backupFolder, &staging);
         if (row.result.outcome == ExecuteOutcome::interrupted) {

@@ -22,6 +22,7 @@
 
 #include "format/drawing_slot.h"
 #include "format/file_services.h"
+#include "memo/drawing_path.h"
 #include "memo/execute.h"
 #include "memo/tav1_doc.h"
 
@@ -56,7 +57,7 @@ struct BatchLimits {
 
 struct BatchCallbacks {
   // The backup folder of a row, nullopt for none.
-  std::function<std::optional<std::string>(const MemoEntry& row)> backupFolder;
+  std::function<std::optional<DrawingPath>(const MemoEntry& row)> backupFolder;
   // Called before row i is prepared (progress); false stops the run (cancel): the rows
   // prepared so far are still made durable and put in place.
   std::function<bool(size_t i)> beforeRow;

@@ -27,10 +27,10 @@ RowResult Result(ExecuteOutcome outcome, std::string reason = {}, std::string me
 }
 
 std::string BackupFailedMessage(const MemoEntry& row) {
-  return row.fileName + std::string(kMsgSuffixBackupFailed);
+  return row.fileName.Utf8() + std::string(kMsgSuffixBackupFailed);
 }
 
-std::string NameInMessages(const MemoEntry& row) { return row.fileName; }
+std::string NameInMessages(const MemoEntry& row) { return row.fileName.Utf8(); }
 
 // Turns the "■" marks of a processed row into "済"; a "×" that the reload left stays.
 void MarkProcessed(MemoEntry& row) {
@@ -76,11 +76,11 @@ jww::FileStatus MakeBackup(jww::FileServices& files, const MemoEntry& row,
                            bool verify, std::string& backupPath, RowStaging* staging) {
   const jww::FileStatus made = files.CreateDirectory(folder);
   if (!made.IsOk() && !files.IsDirectory(folder)) return made;
-  backupPath = BackupPathFor(folder, row);
-  if (staging && !verify) return staging->StageBackup(files, row.path, backupPath, identity);
-  jww::FileStatus copied = files.CopyFile(row.path, backupPath, identity);
+  backupPath = BackupPathFor(DrawingPath(folder), row).Utf8();
+  if (staging && !verify) return staging->StageBackup(files, row.path.Utf8(), backupPath, identity);
+  jww::FileStatus copied = files.CopyFile(row.path.Utf8(), backupPath, identity);
   if (!copied.IsOk() || !verify) return copied;
-  return CompareFiles(files, row.path, backupPath);
+  return CompareFiles(files, row.path.Utf8(), backupPath);
 }
 
 // The part of a prediction that concerns the backup folder and copy.
@@ -95,11 +95,11 @@ jww::FileStatus PredictBackup(jww::FileServices& files, const MemoEntry& row,
         jww::FileStatus::notDirectory,
         "cannot create the folder " + folder + ": " + std::strerror(EEXIST), EEXIST);
   } else {
-    const std::string parent = row.folder.empty() ? std::string(".") : row.folder;
+    const std::string parent = row.folder.empty() ? std::string(".") : row.folder.Utf8();
     jww::FileStatus writable = files.CheckCanCreateIn(parent);
     if (!writable.IsOk()) return writable;
   }
-  const std::string backupPath = BackupPathFor(folder, row);
+  const std::string backupPath = BackupPathFor(DrawingPath(folder), row).Utf8();
   if (files.Inspect(backupPath, info).IsOk() && info.identity.IsSameFile(drawing.identity)) {
     return jww::FileStatus::Error(jww::FileStatus::sameFile,
                                   "the backup copy " + backupPath + " is the drawing itself");
@@ -142,7 +142,7 @@ RowResult SaveFailed(CTav1Doc& doc, MemoEntry& row, const jww::FileIdentity& rea
   jww::FileServices& files = doc.Files();
   if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, reason);
   jww::FileInfo now;
-  if (!files.Inspect(row.path, now).IsOk() || !now.identity.IsUnchanged(read)) {
+  if (!files.Inspect(row.path.Utf8(), now).IsOk() || !now.identity.IsUnchanged(read)) {
     return ChangedOnDisk(row, reason);
   }
   return Result(ExecuteOutcome::saveFailed, reason,
@@ -151,7 +151,7 @@ RowResult SaveFailed(CTav1Doc& doc, MemoEntry& row, const jww::FileIdentity& rea
 }
 
 // The row after its drawing was rewritten with `memo`.
-RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
+RowResult Written(MemoEntry& row, const SjisText& memo, RowResult result) {
   row.memo = memo;
   MemoLines lines = SplitMemo(memo);
   row.line1 = std::move(lines.line1);
@@ -161,9 +161,16 @@ RowResult Written(MemoEntry& row, const std::string& memo, RowResult result) {
   return result;
 }
 
-std::string NewMemo(CTav1Doc& doc, const MemoEntry& row) {
-  return MergeMemo(doc.drawing.kiso.m_strMemo.Sjis(), Line1Edited(row) ? &row.line1 : nullptr,
+SjisText NewMemo(CTav1Doc& doc, const MemoEntry& row) {
+  return MergeMemo(SjisText(doc.drawing.kiso.m_strMemo.Sjis()),
+                   Line1Edited(row) ? &row.line1 : nullptr,
                    row.mark2 == Mark::changed ? &row.line2 : nullptr);
+}
+
+// The backup folder as the file services take it.
+std::optional<std::string> FolderOnDisk(const std::optional<DrawingPath>& folder) {
+  if (!folder) return std::nullopt;
+  return folder->Utf8();
 }
 
 // The rewrite of a drawing of which only the header was read: the new file is written first
@@ -179,15 +186,15 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
   jww::FileServices& files = doc.Files();
   if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, "interrupted");
   jww::RewritePlan plan;
-  if (!files.PlanRewrite(row.path, plan).IsOk()) return std::nullopt;
+  if (!files.PlanRewrite(row.path.Utf8(), plan).IsOk()) return std::nullopt;
   if (plan.inPlace && !backupFolder) return std::nullopt;
 
-  const std::string memo = NewMemo(doc, row);
-  doc.drawing.kiso.m_strMemo = memo;
+  const SjisText memo = NewMemo(doc, row);
+  doc.drawing.kiso.m_strMemo = memo.Bytes();
   jww::ReplaceOptions options;
   options.expected = before.identity;
   options.inPlace = plan.inPlace;
-  jww::DrawingSlot::SpliceResult splice = doc.drawing.SpliceInto(row.path, files, options);
+  jww::DrawingSlot::SpliceResult splice = doc.drawing.SpliceInto(row.path.Utf8(), files, options);
   switch (splice.kind) {
     case jww::DrawingSlot::SpliceResult::written:
     case jww::DrawingSlot::SpliceResult::writeFailed:
@@ -204,7 +211,7 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
   // The identity of the file whose bytes were just read: a file written while it was read
   // is not taken.
   jww::FileInfo read;
-  if (!files.Inspect(row.path, read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
+  if (!files.Inspect(row.path.Utf8(), read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
     return ChangedOnDisk(row, "the file was written by another program while it was read");
   }
   if (files.Interrupted()) {
@@ -219,7 +226,7 @@ std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
             BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging)) {
       return failed;
     }
-    result.backupPath = backupPath;
+    result.backupPath = DrawingPath(backupPath);
   }
   if (splice.kind == jww::DrawingSlot::SpliceResult::writeFailed) {
     return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed, splice.message);
@@ -250,13 +257,13 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
   // The identity of the file whose bytes were just read: a file written while it was read
   // is not taken.
   jww::FileInfo read;
-  if (!files.Inspect(row.path, read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
+  if (!files.Inspect(row.path.Utf8(), read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
     return changedOnDisk("the file was written by another program while it was read");
   }
   if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, "interrupted");
 
   jww::RewritePlan plan;
-  if (const jww::FileStatus planned = files.PlanRewrite(row.path, plan); !planned.IsOk()) {
+  if (const jww::FileStatus planned = files.PlanRewrite(row.path.Utf8(), plan); !planned.IsOk()) {
     return Result(ExecuteOutcome::saveFailed, planned.Message(),
                 std::string(kMsgSaveOpenFailed));
   }
@@ -272,18 +279,19 @@ RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::str
             BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging)) {
       return *failed;
     }
-    result.backupPath = backupPath;
+    result.backupPath = DrawingPath(backupPath);
   }
 
-  const std::string memo = NewMemo(doc, row);
-  doc.drawing.kiso.m_strMemo = memo;
+  const SjisText memo = NewMemo(doc, row);
+  doc.drawing.kiso.m_strMemo = memo.Bytes();
   jww::ReplaceOptions options;
   options.expected = read.identity;
   options.inPlace = plan.inPlace;
   // Rewritten in place, a drawing is done at once: its verified backup is already on disk.
   if (const std::optional<jww::DrawingError> failure =
-          staging && !plan.inPlace ? staging->StageSave(doc.drawing, row.path, files, options)
-                                   : doc.drawing.Save(row.path, files, options)) {
+          staging && !plan.inPlace
+              ? staging->StageSave(doc.drawing, row.path.Utf8(), files, options)
+              : doc.drawing.Save(row.path.Utf8(), files, options)) {
     return SaveFailed(doc, row, read.identity, failure->kind, failure->message);
   }
   // The row now shows what the file holds.
@@ -296,19 +304,22 @@ bool HasChangedLine(const MemoEntry& row) {
   return row.mark1 == Mark::changed || row.mark2 == Mark::changed;
 }
 
-std::string BackupFolderFor(const std::string& folder) { return folder + "Bak"; }
-
-std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row) {
-  return backupFolder + SeparatorEnding(row.folder) + row.fileName;
+DrawingPath BackupFolderFor(const DrawingPath& folder) {
+  return DrawingPath(folder.Utf8() + "Bak");
 }
 
-RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
+DrawingPath BackupPathFor(const DrawingPath& backupFolder, const MemoEntry& row) {
+  return DrawingPath(backupFolder.Utf8() + SeparatorEnding(row.folder) + row.fileName.Utf8());
+}
+
+RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolderPath,
                      RowStaging* staging) {
   MemoEntry& row = doc.entries.at(i);
   if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);
+  const std::optional<std::string> backupFolder = FolderOnDisk(backupFolderPath);
   try {
     jww::FileInfo before;
-    const jww::FileStatus found = doc.Files().Inspect(row.path, before);
+    const jww::FileStatus found = doc.Files().Inspect(row.path.Utf8(), before);
     if (!found.IsOk() || before.type != jww::FileInfo::Type::regular) {
       row.mark1 = Mark::failed;
       MarkProcessed(row);
@@ -338,16 +349,17 @@ RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
   }
 }
 
-RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder) {
+RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolderPath) {
+  const std::optional<std::string> backupFolder = FolderOnDisk(backupFolderPath);
   const MemoEntry& row = doc.entries.at(i);
   if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);
   jww::FileServices& files = doc.Files();
   jww::FileInfo drawing;
-  if (const jww::FileStatus found = files.Inspect(row.path, drawing); !found.IsOk()) {
+  if (const jww::FileStatus found = files.Inspect(row.path.Utf8(), drawing); !found.IsOk()) {
     return Result(ExecuteOutcome::reloadFailed, found.Message());
   }
   jww::RewritePlan plan;
-  if (const jww::FileStatus planned = files.PlanRewrite(row.path, plan); !planned.IsOk()) {
+  if (const jww::FileStatus planned = files.PlanRewrite(row.path.Utf8(), plan); !planned.IsOk()) {
     return Result(ExecuteOutcome::saveFailed, planned.Message(), std::string(kMsgSaveOpenFailed));
   }
   RowResult result;
@@ -356,7 +368,7 @@ RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& 
     if (!backup.IsOk()) {
       return Result(ExecuteOutcome::backupFailed, backup.Message(), BackupFailedMessage(row));
     }
-    result.backupPath = BackupPathFor(*backupFolder, row);
+    result.backupPath = BackupPathFor(*backupFolderPath, row);
   } else if (plan.inPlace) {
     return Result(ExecuteOutcome::saveFailed, NeedsBackupReason(plan),
                   std::string(kMsgSaveOpenFailed));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "memo/drawing_path.h"
 #include "memo/memo_entry.h"
 #include "memo/tav1_doc.h"
 
@@ -34,7 +35,7 @@ struct RowResult {
   // nothing itself, its caller shows or prints it.
   std::string message;
   std::string reason;
-  std::optional<std::string> backupPath;  // where the old bytes were copied
+  std::optional<DrawingPath> backupPath;  // where the old bytes were copied
 };
 
 // True when either line of the row is marked "■".
@@ -42,10 +43,10 @@ bool HasChangedLine(const MemoEntry& row);
 
 // The backup folder of a table whose folder is `folder` (which ends with the separator, or
 // is empty for the current folder): its subfolder Bak.
-std::string BackupFolderFor(const std::string& folder);
+DrawingPath BackupFolderFor(const DrawingPath& folder);
 
 // The path of a row's backup copy in `backupFolder`.
-std::string BackupPathFor(const std::string& backupFolder, const MemoEntry& row);
+DrawingPath BackupPathFor(const DrawingPath& backupFolder, const MemoEntry& row);
 
 class RowStaging;
 
@@ -64,13 +65,13 @@ class RowStaging;
 // With `staging` (a batch, memo/batch_execute.h), steps 2 and 4 of a drawing rewritten by
 // a new file only write their temporary files and hand them over: the row reads "written"
 // for now, and the batch makes it durable, puts it in place or undoes the row's result.
-RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
+RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolder,
                      RowStaging* staging = nullptr);
 
 // What ExecuteRow would do with row i, without copying or writing anything: `written` when
 // it would be written, otherwise the refusal that can be foreseen (a backup folder that
 // cannot be made, a backup that would be the drawing, a drawing that may not be written or
 // that needs a backup to keep its identity).
-RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder);
+RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolder);
 
 }  // namespace tav1

@@ -16,14 +16,21 @@ namespace tav1 {
 
 MemoCommands::MemoCommands(CTav1Doc& doc, WindowServices& window) : m_doc(doc), m_window(window) {}
 
-void MemoCommands::OnAddFiles() { AddChosenPaths(m_window.ChooseFiles(selectedFolder)); }
+void MemoCommands::OnAddFiles() {
+  // The window speaks plain UTF-8 strings: its chooser's answers are native paths.
+  std::vector<DrawingPath> paths;
+  for (std::string& path : m_window.ChooseFiles(selectedFolder.Utf8())) {
+    paths.emplace_back(std::move(path));
+  }
+  AddChosenPaths(paths);
+}
 
-void MemoCommands::AddPaths(std::vector<std::string> paths) { AddChosenPaths(paths); }
+void MemoCommands::AddPaths(std::vector<DrawingPath> paths) { AddChosenPaths(paths); }
 
-void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
+void MemoCommands::AddChosenPaths(const std::vector<DrawingPath>& paths) {
   AddCallbacks callbacks;
-  callbacks.beforeFile = [&](size_t done, size_t total, const std::string& path) {
-    return m_window.ReportProgress(done, total, path);
+  callbacks.beforeFile = [&](size_t done, size_t total, const DrawingPath& path) {
+    return m_window.ReportProgress(done, total, path.Utf8());
   };
   callbacks.afterFile = [&](const AddedFile& file) {
     switch (file.outcome) {
@@ -35,7 +42,7 @@ void MemoCommands::AddChosenPaths(const std::vector<std::string>& paths) {
         break;
       case AddOutcome::notReadable:
       case AddOutcome::memoNotSjis:
-        m_window.ShowMessage(file.fileName +
+        m_window.ShowMessage(file.fileName.Utf8() +
                              std::string(file.outcome == AddOutcome::memoNotSjis
                                              ? kMsgSuffixMemoNotSjis
                                              : kMsgSuffixNotReadable));
@@ -100,7 +107,8 @@ void MemoCommands::OnMoveDown() {
 }
 
 void MemoCommands::OnNumbering() {
-  startNumber = CStrSplit::TextToInt(m_window.StartNumberText(), m_window);
+  // The number is read from ASCII digits, the same bytes in Shift_JIS.
+  startNumber = CStrSplit::TextToInt(m_window.StartNumberText().Bytes(), m_window);
   NumberRows(m_doc.entries, startNumber);
   RefreshGrid();
 }
@@ -114,8 +122,9 @@ void MemoCommands::OnExecute() {
   // An interrupt signal ends the run after the files already in place, and then the program,
   // as the signal asked; the files written so far keep their "済".
   jww::InterruptScope interrupts;
-  const std::string backupFolder = BackupFolderFor(entries.front().folder);
-  (void)m_doc.Files().CreateDirectory(backupFolder);  // an existing or blocked folder: see each row
+  const DrawingPath backupFolder = BackupFolderFor(entries.front().folder);
+  // An existing or blocked folder: see each row.
+  (void)m_doc.Files().CreateDirectory(backupFolder.Utf8());
   std::vector<size_t> changed;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (HasChangedLine(entries[i])) changed.push_back(i);
@@ -123,9 +132,11 @@ void MemoCommands::OnExecute() {
   const size_t total = changed.size();
   size_t prepared = 0;
   BatchCallbacks callbacks;
-  callbacks.backupFolder = [&](const MemoEntry&) { return std::optional<std::string>(backupFolder); };
+  callbacks.backupFolder = [&](const MemoEntry&) {
+    return std::optional<DrawingPath>(backupFolder);
+  };
   callbacks.beforeRow = [&](size_t i) {
-    return m_window.ReportProgress(prepared++, total, entries[i].path);
+    return m_window.ReportProgress(prepared++, total, entries[i].path.Utf8());
   };
   callbacks.afterRow = [&](size_t, const RowResult& result) {
     if (!result.message.empty()) m_window.ShowMessage(result.message);
@@ -185,7 +196,7 @@ const MemoEntry* MemoCommands::RowAtGrid(int gridRow) const {
   return i < static_cast<int>(m_doc.entries.size()) ? &m_doc.entries[i] : nullptr;
 }
 
-bool MemoCommands::SetLineFromUser(int gridRow, int line, std::string sjisText) {
+bool MemoCommands::SetLineFromUser(int gridRow, int line, SjisText sjisText) {
   if (line != 1 && line != 2) return false;
   const MemoEntry* shown = RowAtGrid(gridRow);
   if (shown == nullptr) return false;

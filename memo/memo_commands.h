@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "memo/drawing_path.h"
 #include "memo/grid.h"
 #include "memo/memo_entry.h"
+#include "memo/sjis_text.h"
 #include "memo/tav1_doc.h"
 #include "memo/window_services.h"
 
@@ -24,10 +26,10 @@ inline constexpr int kScrollRowsShownAtEnd = 8;
 // scroll bar and the start number.
 struct GridRowView {
   bool filled = false;   // a table row is behind it; an empty grid row shows blank fields
-  std::string fileName;  // native path string
-  std::string path;      // the whole path (for a tooltip), native
-  std::string line1;     // Shift_JIS
-  std::string line2;     // Shift_JIS
+  DrawingPath fileName;
+  DrawingPath path;  // the whole path (for a tooltip)
+  SjisText line1;
+  SjisText line2;
   std::string marks;     // both marks, UTF-8, e.g. "□■"
   int rowNumber = 0;     // the table row's number, counted from 1 (shown also for empty rows)
   bool shaded = false;   // it stands for an odd table row: its fields take the shading colour
@@ -35,7 +37,7 @@ struct GridRowView {
 
 struct GridSnapshot {
   std::array<GridRowView, kGridRows> rows;
-  std::string folder;        // the table's folder (native), empty for an empty table
+  DrawingPath folder;        // the table's folder, empty for an empty table
   int scrollMaximum = 0;     // the scroll range is 0..scrollMaximum
   int scrollPosition = 0;    // the table row shown in the first grid row
   int32_t startNumber = 1;
@@ -54,7 +56,7 @@ class MemoCommands {
   void OnExecute();
 
   // Adds the given paths as if they had been chosen in the file dialog (drag and drop).
-  void AddPaths(std::vector<std::string> paths);
+  void AddPaths(std::vector<DrawingPath> paths);
 
   // Takes the folder of the table into selectedFolder (a table emptied since keeps the last
   // one, so the chooser opens where the user was) and redraws the grid. Every command that
@@ -73,17 +75,17 @@ class MemoCommands {
   // The user typed into the field of line `line` (1 or 2) of grid row `gridRow`: the field's
   // whole text becomes that line of the row behind it, marked "■". A grid row with no table
   // row behind it changes nothing; then false.
-  bool SetLineFromUser(int gridRow, int line, std::string sjisText);
+  bool SetLineFromUser(int gridRow, int line, SjisText sjisText);
 
   // Form state the commands keep.
   int topIndex = 0;
   int32_t startNumber = 1;
-  std::string selectedFolder;  // native path of the folder the file chooser opens in
+  DrawingPath selectedFolder;  // the folder the file chooser opens in
 
   CTav1Doc& Doc() const { return m_doc; }
 
  private:
-  void AddChosenPaths(const std::vector<std::string>& paths);
+  void AddChosenPaths(const std::vector<DrawingPath>& paths);
   // The table row of the selected grid row, or -1 when nothing or an empty grid row is
   // selected; `gridRow` receives the selected grid row.
   int SelectedTableRow(int& gridRow) const;

@@ -1,11 +1,14 @@
 // MemoEntry: one row of the file table (a drawing's path, its two editable memo lines and the
-// state of each line), and the marks the grid shows for those states. Memo text is Shift_JIS
-// bytes; the path and its parts are native path strings.
+// state of each line), and the marks the grid shows for those states. Memo text is SjisText;
+// the path and its parts are DrawingPath.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "memo/drawing_path.h"
+#include "memo/sjis_text.h"
 
 namespace tav1 {
 
@@ -32,14 +35,14 @@ class MemoEntry {
   MemoEntry(MemoEntry&&) noexcept = default;
   MemoEntry& operator=(MemoEntry&&) noexcept = default;
 
-  std::string memo;      // the whole memo as read; carried, never written back by itself
-  std::string line2;     // memo line 2
-  std::string line1;     // memo line 1
+  SjisText memo;            // the whole memo as read; carried, never written back by itself
+  SjisText line2;           // memo line 2
+  SjisText line1;           // memo line 1
   Mark mark1 = Mark::none;  // state of line 1; also carries the row's failure
   Mark mark2 = Mark::none;  // state of line 2
-  std::string folder;    // path up to and including the last separator
-  std::string fileName;  // path after the last separator
-  std::string path;      // full path of the drawing
+  DrawingPath folder;       // path up to and including the last separator
+  DrawingPath fileName;     // path after the last separator
+  DrawingPath path;         // full path of the drawing
 
   bool operator==(const MemoEntry&) const = default;
 };

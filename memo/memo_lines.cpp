@@ -1,29 +1,37 @@
 #include "memo/memo_lines.h"
 
+#include <string>
+
 #include "memo/str_split.h"
 
 namespace tav1 {
 
-MemoLines SplitMemo(const std::string& memo) {
+// CR LF is found byte by byte: neither byte can be part of a double-byte character.
+MemoLines SplitMemo(const SjisText& memo) {
   CStrSplit split;
-  split.Split(memo, kMemoLineBreak);
-  return MemoLines{split.parts[0], split.parts[1]};
+  split.Split(memo.Bytes(), kMemoLineBreak);
+  return MemoLines{SjisText(split.parts[0]), SjisText(split.parts[1])};
 }
 
-std::string JoinMemo(const std::string& line1, const std::string& line2,
-                     const std::string& memoJustRead) {
+Utf8MemoLines SplitUtf8Memo(const std::string& utf8Memo) {
+  CStrSplit split;
+  split.Split(utf8Memo, kMemoLineBreak);
+  return Utf8MemoLines{split.parts[0], split.parts[1]};
+}
+
+SjisText JoinMemo(const SjisText& line1, const SjisText& line2, const SjisText& memoJustRead) {
   const std::string lineBreak = kMemoLineBreak;
-  std::string memo = line1 + lineBreak + line2;
-  const std::string::size_type first = memoJustRead.find(lineBreak);
+  std::string memo = line1.Bytes() + lineBreak + line2.Bytes();
+  const std::string& old = memoJustRead.Bytes();
+  const std::string::size_type first = old.find(lineBreak);
   if (first != std::string::npos) {
-    const std::string::size_type second = memoJustRead.find(lineBreak, first + lineBreak.size());
-    if (second != std::string::npos) memo.append(memoJustRead, second);
+    const std::string::size_type second = old.find(lineBreak, first + lineBreak.size());
+    if (second != std::string::npos) memo.append(old, second);
   }
-  return memo;
+  return SjisText(std::move(memo));
 }
 
-std::string MergeMemo(const std::string& memoOnDisk, const std::string* line1,
-                      const std::string* line2) {
+SjisText MergeMemo(const SjisText& memoOnDisk, const SjisText* line1, const SjisText* line2) {
   const MemoLines onDisk = SplitMemo(memoOnDisk);
   return JoinMemo(line1 != nullptr ? *line1 : onDisk.line1,
                   line2 != nullptr ? *line2 : onDisk.line2, memoOnDisk);

@@ -40,11 +40,19 @@ std::string::size_type FindLastSeparator(std::string_view path, char separator) 
   return last;
 }
 
-void SplitPathAt(MemoEntry& row, char separator) {
-  const std::string::size_type last = FindLastSeparator(row.path, separator);
+namespace {
+
+void SplitAfter(MemoEntry& row, std::string::size_type last) {
+  const std::string& path = row.path.Utf8();
   const std::string::size_type folderLength = last == std::string::npos ? 0 : last + 1;
-  row.folder = row.path.substr(0, folderLength);
-  row.fileName = row.path.substr(folderLength);
+  row.folder = DrawingPath(path.substr(0, folderLength));
+  row.fileName = DrawingPath(path.substr(folderLength));
+}
+
+}  // namespace
+
+void SplitPathAt(MemoEntry& row, char separator) {
+  SplitAfter(row, FindLastSeparator(row.path.Utf8(), separator));
 }
 
 void SplitPath(MemoEntry& row) {
@@ -52,16 +60,14 @@ void SplitPath(MemoEntry& row) {
   // Paths reach the program as UTF-16 and are kept as UTF-8, where no byte of a multibyte
   // character is a separator: both separators the Windows API accepts are found by a plain
   // search, never through a code page.
-  const std::string::size_type last = row.path.find_last_of("\\/");
-  const std::string::size_type folderLength = last == std::string::npos ? 0 : last + 1;
-  row.folder = row.path.substr(0, folderLength);
-  row.fileName = row.path.substr(folderLength);
+  SplitAfter(row, row.path.Utf8().find_last_of("\\/"));
 #else
   SplitPathAt(row, kPathSeparator);
 #endif
 }
 
-char SeparatorEnding(const std::string& folder) {
+char SeparatorEnding(const DrawingPath& folderPath) {
+  const std::string& folder = folderPath.Utf8();
   if (!folder.empty() && (folder.back() == '/' || folder.back() == kPathSeparator)) {
     return folder.back();
   }
@@ -69,7 +75,7 @@ char SeparatorEnding(const std::string& folder) {
 }
 
 TableFileNames::TableFileNames(const std::vector<MemoEntry>& entries) {
-  for (const MemoEntry& entry : entries) m_names.insert(entry.fileName);
+  for (const MemoEntry& entry : entries) m_names.insert(entry.fileName.Utf8());
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {

@@ -31,7 +31,7 @@ void SplitPath(MemoEntry& row);
 
 // The separator a folder path ends with (the slash or this platform's own), else this
 // platform's: paths made inside a folder keep the separator the user gave it.
-char SeparatorEnding(const std::string& folder);
+char SeparatorEnding(const DrawingPath& folder);
 
 // The file names of the table's rows, for the duplicate rule while files are added: a name
 // is looked up once instead of being compared with every row, so adding thousands of files
@@ -41,9 +41,9 @@ class TableFileNames {
   explicit TableFileNames(const std::vector<MemoEntry>& entries);
 
   // True when no row has the row's fileName (exact bytes, case-sensitive).
-  bool IsNewFileName(const MemoEntry& row) const { return m_names.count(row.fileName) == 0; }
+  bool IsNewFileName(const MemoEntry& row) const { return m_names.count(row.fileName.Utf8()) == 0; }
   // Notes a row that has just entered the table.
-  void Add(const MemoEntry& row) { m_names.insert(row.fileName); }
+  void Add(const MemoEntry& row) { m_names.insert(row.fileName.Utf8()); }
 
  private:
   std::unordered_set<std::string> m_names;

@@ -34,36 +34,41 @@ void RemoveFile(const std::string& path) {
 
 }  // namespace
 
-std::string BackupPathFor(const std::string& path) {
+DrawingPath BackupPathFor(const DrawingPath& path) {
   MemoEntry row;
   row.path = path;
   SplitPath(row);
-  return BackupFolderFor(row.folder) + SeparatorEnding(row.folder) + row.fileName;
+  return DrawingPath(BackupFolderFor(row.folder).Utf8() + SeparatorEnding(row.folder) +
+                     row.fileName.Utf8());
 }
 
-RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& path, bool dryRun) {
+RestoreResult RestoreFromBackup(jww::FileServices& files, const DrawingPath& drawingPath,
+                                bool dryRun) {
   RestoreResult result;
-  result.backupPath = BackupPathFor(path);
+  result.backupPath = BackupPathFor(drawingPath);
+  // The file services and the messages take the paths' UTF-8.
+  const std::string& path = drawingPath.Utf8();
+  const std::string& backupPath = result.backupPath.Utf8();
 
   std::string backupBytes;
   try {
-    backupBytes = ReadAll(files, result.backupPath);
+    backupBytes = ReadAll(files, backupPath);
   } catch (const jww::CFileException& error) {
     result.outcome = error.m_cause == jww::CFileException::fileNotFound ? RestoreOutcome::noBackup
                                                                          : RestoreOutcome::failed;
     result.error = result.outcome == RestoreOutcome::noBackup
-                       ? "no backup " + result.backupPath
-                       : "backup " + result.backupPath + ": " + error.what();
+                       ? "no backup " + backupPath
+                       : "backup " + backupPath + ": " + error.what();
     return result;
   } catch (const jww::CException& error) {
-    result.error = "backup " + result.backupPath + ": " + error.what();
+    result.error = "backup " + backupPath + ": " + error.what();
     return result;
   }
   {
-    jww::MemoryFile backup(result.backupPath, backupBytes);
+    jww::MemoryFile backup(backupPath, backupBytes);
     jww::DrawingSlot drawing;
     if (const std::optional<jww::DrawingError> failure = drawing.LoadFrom(backup)) {
-      result.error = "backup " + result.backupPath + " is no drawing: " + failure->message;
+      result.error = "backup " + backupPath + " is no drawing: " + failure->message;
       return result;
     }
   }
@@ -82,20 +87,20 @@ RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& pat
   // Three copies, each flushed to disk and renamed into place whole by the file services:
   // the drawing's bytes into a third file beside the backup, the backup over the drawing,
   // that third file over the backup. Each file's bytes exist on disk at every moment.
-  const std::string swap = result.backupPath + kSwapSuffix;
+  const std::string swap = backupPath + kSwapSuffix;
   if (const jww::FileStatus copied = files.CopyFile(path, swap); !copied.IsOk()) {
     result.error = "could not copy the drawing to " + swap + " (" + copied.Message() +
                    "); nothing was changed";
     RemoveFile(swap);
     return result;
   }
-  if (const jww::FileStatus copied = files.CopyFile(result.backupPath, path); !copied.IsOk()) {
+  if (const jww::FileStatus copied = files.CopyFile(backupPath, path); !copied.IsOk()) {
     result.error = "could not copy the backup over the drawing (" + copied.Message() +
                    "); nothing was changed";
     RemoveFile(swap);
     return result;
   }
-  if (const jww::FileStatus copied = files.CopyFile(swap, result.backupPath); !copied.IsOk()) {
+  if (const jww::FileStatus copied = files.CopyFile(swap, backupPath); !copied.IsOk()) {
     if (files.CopyFile(swap, path).IsOk()) {
       result.error = "could not replace the backup (" + copied.Message() +
                      "); the drawing was given its bytes back";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "format/file_services.h"
+#include "memo/drawing_path.h"
 
 namespace tav1 {
 
@@ -18,18 +19,18 @@ enum class RestoreOutcome {
 
 struct RestoreResult {
   RestoreOutcome outcome = RestoreOutcome::failed;
-  std::string backupPath;
+  DrawingPath backupPath;
   std::optional<std::string> error;  // why, for noBackup and failed (native text)
 };
 
 // The backup copy of the drawing at `path`: the folder's Bak, then the file name.
-std::string BackupPathFor(const std::string& path);
+DrawingPath BackupPathFor(const DrawingPath& path);
 
 // Exchanges the drawing at `path` with its backup copy; each keeps its permission bits and
 // modification time. The backup must load as a drawing. The drawing's bytes are first
 // copied beside the backup (flushed), so each file's bytes exist on disk at every moment;
 // should the last step fail, the drawing is given its old bytes back. `dryRun` checks
 // without writing.
-RestoreResult RestoreFromBackup(jww::FileServices& files, const std::string& path, bool dryRun);
+RestoreResult RestoreFromBackup(jww::FileServices& files, const DrawingPath& path, bool dryRun);
 
 }  // namespace tav1

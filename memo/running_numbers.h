@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "memo/memo_entry.h"
+#include "memo/sjis_text.h"
 
 namespace tav1 {
 
 inline constexpr char kNumberPlaceholder[] = "%%";
 
 // Replaces every "%%" in `line` by `numberText`, left to right, without overlaps; the
-// inserted text is not searched again. True when at least one was replaced.
-bool ReplacePlaceholders(std::string& line, const std::string& numberText);
+// inserted text is not searched again. True when at least one was replaced. The search is
+// byte-wise: "%" is never part of a double-byte character.
+bool ReplacePlaceholders(SjisText& line, const SjisText& numberText);
 
 // Gives row i the number startNumber + i in both its lines and marks "■" each line in
 // which a placeholder was replaced. Every row uses up its number, placeholder or not.

@@ -3,22 +3,23 @@
 #include "memo/sjis_text.h"
 
 #include <optional>
+#include <utility>
 
 #include "format/text_encoding.h"
 #include "format/unicode_text.h"
 
 namespace tav1 {
 
-std::string Utf8FromSjis(std::string_view sjis) {
-  return jww::Utf8FromUtf16(jww::Utf16FromMultiByte(sjis));
+std::string Utf8FromSjis(const SjisText& sjis) {
+  return jww::Utf8FromUtf16(jww::Utf16FromMultiByte(sjis.Bytes()));
 }
 
 std::string Utf8FromArchiveString(const jww::ArchiveString& text) {
-  if (!text.IsUtf16()) return Utf8FromSjis(text.Sjis());
+  if (!text.IsUtf16()) return Utf8FromSjis(SjisText(text.Sjis()));
   return jww::Utf8FromUtf16(text.Utf16());
 }
 
-std::u16string Utf16FromSjis(std::string_view sjis) { return jww::Utf16FromMultiByte(sjis); }
+std::u16string Utf16FromSjis(const SjisText& sjis) { return jww::Utf16FromMultiByte(sjis.Bytes()); }
 
 namespace {
 
@@ -45,9 +46,11 @@ std::optional<std::string> SjisByCharacter(std::u16string_view text, std::string
 
 }  // namespace
 
-std::optional<std::string> SjisFromUtf16(std::u16string_view text) {
-  if (std::optional<std::string> sjis = jww::ExactMultiByteFromUtf16(text)) return sjis;
-  return SjisByCharacter(text, nullptr);
+std::optional<SjisText> SjisFromUtf16(std::u16string_view text) {
+  std::optional<std::string> sjis = jww::ExactMultiByteFromUtf16(text);
+  if (!sjis) sjis = SjisByCharacter(text, nullptr);
+  if (!sjis) return std::nullopt;
+  return SjisText(std::move(*sjis));
 }
 
 SjisEncoding SjisFromUtf8(std::string_view utf8) {
@@ -58,8 +61,8 @@ SjisEncoding SjisFromUtf8(std::string_view utf8) {
     result.validUtf8 = false;
     return result;
   }
-  if (std::optional<std::string> sjis = SjisFromUtf16(*text)) {
-    result.bytes = std::move(*sjis);
+  if (std::optional<SjisText> sjis = SjisFromUtf16(*text)) {
+    result.text = std::move(*sjis);
     return result;
   }
   // Name the first character Shift_JIS cannot hold.

@@ -7,13 +7,13 @@ namespace tav1 {
 CTav1Doc::CTav1Doc(jww::FileServices& files) : m_files(files) {}
 
 std::optional<jww::DrawingError> CTav1Doc::LoadDrawing(MemoEntry& row) {
-  std::optional<jww::DrawingError> error = drawing.Load(row.path, m_files);
+  std::optional<jww::DrawingError> error = drawing.Load(row.path.Utf8(), m_files);
   if (error) row.mark1 = Mark::failed;
   return error;
 }
 
 std::optional<jww::DrawingError> CTav1Doc::LoadForRewrite(MemoEntry& row) {
-  std::optional<jww::DrawingError> error = drawing.LoadForRewrite(row.path, m_files);
+  std::optional<jww::DrawingError> error = drawing.LoadForRewrite(row.path.Utf8(), m_files);
   if (error) row.mark1 = Mark::failed;
   return error;
 }
@@ -26,14 +26,15 @@ std::optional<jww::DrawingError> CTav1Doc::RefuseMemoNotEditable(MemoEntry& row)
 
 MemoLoad CTav1Doc::LoadMemo(size_t i) {
   MemoEntry& row = pending.at(i);
-  if (const std::optional<jww::DrawingError> error = drawing.LoadHeader(row.path, m_files)) {
+  if (const std::optional<jww::DrawingError> error = drawing.LoadHeader(row.path.Utf8(), m_files)) {
     row.mark1 = Mark::failed;
     return {MemoLoadResult::unreadable, error->message};
   }
   if (const std::optional<jww::DrawingError> refused = RefuseMemoNotEditable(row)) {
     return {MemoLoadResult::memoNotEditable, refused->message};
   }
-  row.memo = drawing.kiso.m_strMemo.Sjis();
+  // Held as Shift_JIS (the 16-bit form was refused above): the drawing's bytes are the memo.
+  row.memo = SjisText(drawing.kiso.m_strMemo.Sjis());
   MemoLines lines = SplitMemo(row.memo);
   row.line1 = std::move(lines.line1);
   row.line2 = std::move(lines.line2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memo/message_sink.h"
+#include "memo/sjis_text.h"
 
 namespace tav1 {
 
@@ -20,8 +21,8 @@ class WindowServices : public MessageSink {
   virtual int SelectedGridRow() const = 0;
   // Gives grid row `row` (0..9) the selected and focused state.
   virtual void SelectGridRow(int row) = 0;
-  // The start-number field's current text (Shift_JIS).
-  virtual std::string StartNumberText() const = 0;
+  // The start-number field's current text.
+  virtual SjisText StartNumberText() const = 0;
   // Sets the scroll bar's position (its range follows the table at each refresh).
   virtual void SetScrollPosition(int position) = 0;
   // Redraws the grid from the table and the form state.

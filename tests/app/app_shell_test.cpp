@@ -230,7 +230,7 @@ TEST_F(FormTest, CutCopyPasteAndUndoKeysWorkInALineField) {
     SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
     EXPECT_EQ(field->text().toStdString(), step.text);
     EXPECT_EQ(clipboard->text().toStdString(), step.clipboard);
-    EXPECT_EQ(Entries()[0].line1, field->text().toStdString());
+    EXPECT_EQ(Entries()[0].line1, SjisText(field->text().toStdString()));  // ASCII
   }
   EXPECT_EQ(Entries()[0].mark1, kChanged);
   EXPECT_EQ(Entries()[0].mark2, kUnchanged);
@@ -269,12 +269,12 @@ TEST_F(FormTest, ALineFieldRefusesCharactersShiftJisCannotHold) {
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("abc")) << "pasted " << foreign;
   }
-  EXPECT_EQ(Entries()[0].line1, "abc");
+  EXPECT_EQ(Entries()[0].line1, SjisText("abc"));
   EXPECT_EQ(Entries()[0].mark1, kUnchanged) << "a refused character changes nothing";
 
   // Half-width kana and the characters of the vendor rows are Shift_JIS (code page 932).
   TypeText(field, QString::fromUtf8("ｱ①髙"));
-  EXPECT_EQ(Entries()[0].line1, "abc\xB1\x87\x40\xFB\xFC");  // abcｱ①髙
+  EXPECT_EQ(Entries()[0].line1, SjisText("abc\xB1\x87\x40\xFB\xFC"));  // abcｱ①髙
   EXPECT_EQ(Entries()[0].mark1, kChanged);
 }
 

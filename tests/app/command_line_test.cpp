@@ -48,7 +48,7 @@ TEST_F(FormTest, FilesNamedOnTheCommandLineAreAddedAsChosenFilesAre) {
        QStringLiteral("./a.jww")},
       folder));
   std::vector<std::string> names;
-  for (const MemoEntry& row : Entries()) names.push_back(row.fileName);
+  for (const MemoEntry& row : Entries()) names.push_back(row.fileName.Utf8());
   EXPECT_EQ(names, (std::vector<std::string>{"a.jww", "b.jww"})) << "natural name order";
   EXPECT_EQ(Folder()->text().toStdString(), dir.Folder());
   EXPECT_EQ(Line1(1)->text(), QStringLiteral("B1"));

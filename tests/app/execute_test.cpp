@@ -10,7 +10,7 @@ namespace tav1::test {
 namespace {
 
 TEST_F(FormTest, ExecuteBacksUpAndRewritesTheEditedDrawingsOnly) {
-  const std::string memoA = Sjis("図面Ａ\r\n二行目\r\n三行目");
+  const std::string memoA = Sjis("図面Ａ\r\n二行目\r\n三行目").Bytes();
   const std::vector<std::string> paths = {
       MakeDrawing("a.jww", memoA), MakeDrawing("b.jww", "b1\r\nb2"), MakeDrawing("c.jww", "c1")};
   std::vector<std::string> original;
@@ -34,7 +34,7 @@ TEST_F(FormTest, ExecuteBacksUpAndRewritesTheEditedDrawingsOnly) {
   EXPECT_EQ(TempDir::ReadBytes(bak + "c.jww"), original[2]);
 
   // The memo written is line 1, CR LF, line 2; the third line of a's memo is kept.
-  const std::string newMemoA = Sjis("新しい一行目\r\n二行目\r\n三行目");
+  const std::string newMemoA = Sjis("新しい一行目\r\n二行目\r\n三行目").Bytes();
   EXPECT_EQ(MemoOnDisk(paths[0]), newMemoA);
   EXPECT_EQ(TempDir::ReadBytes(paths[0]), WithMemo(original[0], memoA, newMemoA));
   EXPECT_EQ(TempDir::ReadBytes(paths[1]), original[1]);

@@ -26,12 +26,13 @@
 #include "memo/memo_entry.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/faulty_file_services.h"
+#include "tests/support/memo_text_printers.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
 
-// The Shift_JIS bytes of UTF-8 text, for expectations written in readable form.
-inline std::string Sjis(const char* utf8) { return ToSjis(QString::fromUtf8(utf8)); }
+// The Shift_JIS form of UTF-8 text, for expectations written in readable form.
+inline SjisText Sjis(const char* utf8) { return ToSjis(QString::fromUtf8(utf8)); }
 
 // Types `text` into `widget` as key presses carrying the characters, one character (code
 // point) a key: QTest's own typing takes ASCII only.

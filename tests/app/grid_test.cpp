@@ -16,7 +16,7 @@ class GridTest : public FormTest {
  protected:
   std::vector<std::string> TableNames() const {
     std::vector<std::string> names;
-    for (const MemoEntry& row : Entries()) names.push_back(row.fileName);
+    for (const MemoEntry& row : Entries()) names.push_back(row.fileName.Utf8());
     return names;
   }
   // The texts of the thirty line and mark fields, for checking that an edit touches only its
@@ -33,7 +33,7 @@ class GridTest : public FormTest {
 };
 
 TEST_F(GridTest, AddsTheChosenDrawingsWithTheirFirstTwoMemoLines) {
-  const std::string memo = Sjis("図面１\r\n第２行\r\n第３行");
+  const std::string memo = Sjis("図面１\r\n第２行\r\n第３行").Bytes();
   const std::vector<std::string> paths = {MakeDrawing("b図面.jww", memo), MakeDrawing("a.jww", "")};
   Choose(paths);
 
@@ -87,7 +87,7 @@ TEST_F(GridTest, TypingInALineFieldMarksOnlyThatLineOfItsRow) {
     TypeText(field, QString::fromUtf8("号"));
 
     std::vector<MemoEntry> expected = before;
-    const std::string typed = (line == 1 ? "one 08X" : "two 08X") + Sjis("号");
+    const SjisText typed((line == 1 ? "one 08X" : "two 08X") + Sjis("号").Bytes());
     (line == 1 ? expected[8].line1 : expected[8].line2) = typed;
     (line == 1 ? expected[8].mark1 : expected[8].mark2) = kChanged;
     EXPECT_EQ(Entries(), expected);
@@ -151,8 +151,9 @@ QRect CursorRect(const QLineEdit* field) {
 
 TEST_F(GridTest, LineFieldsShowTheStartOfTheirTextAfterEachRefresh) {
   Choose({MakeDrawing("a.jww", Sjis("第%%版 2024年12月17日 改訂 設計変更\r\n"
-                                    "第2版 2024年12月17日 改訂 設計変更")),
-          MakeDrawing("b.jww", Sjis("短い\r\n第3版 2025年1月9日 改訂 設計変更 追記"))});
+                                    "第2版 2024年12月17日 改訂 設計変更")
+                                   .Bytes()),
+          MakeDrawing("b.jww", Sjis("短い\r\n第3版 2025年1月9日 改訂 設計変更 追記").Bytes())});
   const auto expectStartShown = [this](const char* when) {
     SCOPED_TRACE(when);
     for (QLineEdit* field : {Line1(0), Line2(0), Line2(1)}) {
@@ -368,7 +369,7 @@ TEST_F(GridTest, NumbersThePlaceholdersFromTheTypedStartNumber) {
 
     std::vector<std::string> line1s;
     for (const MemoEntry& row : Entries()) {
-      line1s.push_back(row.line1);
+      line1s.push_back(row.line1.Bytes());  // ASCII: the same bytes as the UTF-8 expected
       EXPECT_EQ(MarksText(row), "■□");
     }
     EXPECT_EQ(line1s, c.line1s);

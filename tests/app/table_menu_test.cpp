@@ -103,8 +103,8 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   MakeDrawing("other/x.jww", "x\r\ny");
   // Shift_JIS, as a spreadsheet on Windows saves CSV; relative paths from the table's folder.
   const std::string table = dir.PathOf("table.csv");
-  TempDir::WriteBytes(table, "line2,path\r\n" + Sjis("二行目") + ",d00.jww\r\n" + ",d01.jww\r\n" +
-                                 "two 02," + dir.PathOf("d02.jww") + "\r\n");
+  TempDir::WriteBytes(table, "line2,path\r\n" + Sjis("二行目").Bytes() + ",d00.jww\r\n" +
+                                 ",d01.jww\r\n" + "two 02," + dir.PathOf("d02.jww") + "\r\n");
   Menu().SetTablePathChooser([&](const QString&) { return QString::fromUtf8(table); });
 
   OpenListMenu(0, TableMenu::ImportText());
@@ -112,10 +112,10 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   ASSERT_EQ(Entries().size(), 3u);
   EXPECT_EQ(Entries()[0].line2, Sjis("二行目"));
   EXPECT_EQ(MarksText(Entries()[0]), "□■");
-  EXPECT_EQ(Entries()[1].fileName, "d01.jww");
-  EXPECT_EQ(Entries()[1].line2, "");
+  EXPECT_EQ(Entries()[1].fileName, DrawingPath("d01.jww"));
+  EXPECT_EQ(Entries()[1].line2, SjisText());
   EXPECT_EQ(MarksText(Entries()[1]), "□■");
-  EXPECT_EQ(Entries()[2].line2, "two 02");  // the same line: no mark
+  EXPECT_EQ(Entries()[2].line2, SjisText("two 02"));  // the same line: no mark
   EXPECT_EQ(MarksText(Entries()[2]), "□□");
   EXPECT_EQ(Marks(0)->text(), QString::fromUtf8("□■"));
   EXPECT_TRUE(messages.empty());
@@ -131,7 +131,7 @@ TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) 
   messages.clear();
   TempDir::WriteBytes(table, "path,line1\r\nd02.jww,ok\r\nd01.jww,\"two\nlines\"\r\n");
   OpenListMenu(0, TableMenu::ImportText());
-  EXPECT_EQ(Entries()[2].line1, "one 02");
+  EXPECT_EQ(Entries()[2].line1, SjisText("one 02"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("3 行目"), std::string::npos) << messages[0];
 }
@@ -153,7 +153,7 @@ TEST_F(TableMenuTest, RestoreExchangesTheSelectedDrawingWithItsBackupAfterAQuest
   OpenListMenu(1, TableMenu::RestoreText());
   EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("d01.jww")), backupBytes);
   EXPECT_EQ(TempDir::ReadBytes(backup), drawingBytes);
-  EXPECT_EQ(Entries()[1].line1, "old");
+  EXPECT_EQ(Entries()[1].line1, SjisText("old"));
   EXPECT_EQ(Line1(1)->text(), "old");
   EXPECT_TRUE(messages.empty());
 

@@ -207,7 +207,7 @@ TEST_F(FormTest, AMessageDuringAnAddComesFirstAndEnterGoesOnWithTheAdd) {
   EXPECT_FALSE(user.answered[0].progressShown) << "no progress window over the message";
   EXPECT_TRUE(user.progressBeforeMessage);
   std::vector<std::string> names;
-  for (const MemoEntry& row : Entries()) names.push_back(row.fileName);
+  for (const MemoEntry& row : Entries()) names.push_back(row.fileName.Utf8());
   EXPECT_EQ(names, (std::vector<std::string>{"d1.jww", "d2.jww", "d3.jww", "d5.jww", "d6.jww",
                                              "d7.jww", "d8.jww", "d9.jww"}));
   EXPECT_EQ(View().ProgressDialog(), nullptr);
@@ -312,7 +312,7 @@ TEST_F(FormTest, DroppedJwwFilesAreAddedWithTheSameRulesAndMessages) {
   DropFiles(app.MainFrame(), {MakeDrawing("b.JWW", "B1\r\nB2"), dir.PathOf("notes.txt"),
                               MakeDrawing("a.jww", "A1")});
   std::vector<std::string> names;
-  for (const MemoEntry& row : Entries()) names.push_back(row.fileName);
+  for (const MemoEntry& row : Entries()) names.push_back(row.fileName.Utf8());
   EXPECT_EQ(names, (std::vector<std::string>{"a.jww", "b.JWW"}));
   EXPECT_EQ(Line1(1)->text(), QStringLiteral("B1"));
   EXPECT_EQ(Folder()->text().toStdString(), dir.Folder());

@@ -47,23 +47,23 @@ TEST_F(MemoFilesTest, ChosenFilesEnterInNaturalOrderWithTheirMemoLines) {
                    "second"}};
   for (size_t i = 0; i < doc.entries.size(); ++i) {
     const MemoEntry& row = doc.entries[i];
-    SCOPED_TRACE(row.fileName);
-    EXPECT_EQ(row.memo, expected[i].memo);
-    EXPECT_EQ(row.line1, expected[i].line1);
-    EXPECT_EQ(row.line2, expected[i].line2);
+    SCOPED_TRACE(row.fileName.Utf8());
+    EXPECT_EQ(row.memo, SjisText(expected[i].memo));
+    EXPECT_EQ(row.line1, SjisText(expected[i].line1));
+    EXPECT_EQ(row.line2, SjisText(expected[i].line2));
     EXPECT_EQ(row.mark1, kUnchanged);
     EXPECT_EQ(row.mark2, kUnchanged);
-    EXPECT_EQ(row.folder, dir.Folder());
-    EXPECT_EQ(row.path, dir.Folder() + row.fileName);
+    EXPECT_EQ(row.folder, DrawingPath(dir.Folder()));
+    EXPECT_EQ(row.path, DrawingPath(dir.Folder() + row.fileName.Utf8()));
   }
   EXPECT_TRUE(doc.pending.empty());
   EXPECT_TRUE(window.messages.empty());
   EXPECT_EQ(window.chooserFolders, std::vector<std::string>{""});
   EXPECT_EQ(window.refreshCount, 1);
-  EXPECT_EQ(commands.selectedFolder, dir.Folder());
+  EXPECT_EQ(commands.selectedFolder, DrawingPath(dir.Folder()));
   // Progress is reported before each file, in the order the files are taken.
   std::vector<std::string> taken;
-  for (const MemoEntry& row : doc.entries) taken.push_back(row.path);
+  for (const MemoEntry& row : doc.entries) taken.push_back(row.path.Utf8());
   EXPECT_EQ(window.progressPaths, taken);
 
   // The next chooser opens in the table's folder.
@@ -99,7 +99,7 @@ TEST_F(MemoFilesTest, FilesOfAnotherFolderAreRefusedOnce) {
   // Dropped files of two folders on an empty table: the first folder taken decides.
   commands.OnClearAll();
   window.messages.clear();
-  commands.AddPaths({dir.PathOf("Plans/c.jww"), dir.PathOf("plans/b.jww")});
+  commands.AddPaths(DrawingPaths({dir.PathOf("Plans/c.jww"), dir.PathOf("plans/b.jww")}));
   EXPECT_EQ(FileNames(), std::vector<std::string>{"b.jww"});
   EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgOtherFolder)});
 }
@@ -109,18 +109,18 @@ TEST_F(MemoFilesTest, FileNamesAlreadyInTheTableAreSkippedSilently) {
   MakeDrawing("A.jww", "upper");
   MakeDrawing("c.jww", "c");
   Choose({"a.jww"});
-  doc.entries[0].line1 = "edited";  // the row in the table must stay as it is
+  doc.entries[0].line1 = SjisText("edited");  // the row in the table must stay as it is
 
   Choose({"c.jww", "a.jww", "A.jww"});
 
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "A.jww", "c.jww"}));
-  EXPECT_EQ(doc.entries[0].line1, "edited");
-  EXPECT_EQ(doc.entries[1].line1, "upper");
+  EXPECT_EQ(doc.entries[0].line1, SjisText("edited"));
+  EXPECT_EQ(doc.entries[1].line1, SjisText("upper"));
   EXPECT_TRUE(window.messages.empty());
 
   // The same file dropped twice on an empty table enters once.
   commands.OnClearAll();
-  commands.AddPaths({dir.PathOf("c.jww"), dir.PathOf("c.jww")});
+  commands.AddPaths(DrawingPaths({dir.PathOf("c.jww"), dir.PathOf("c.jww")}));
   EXPECT_EQ(FileNames(), std::vector<std::string>{"c.jww"});
   EXPECT_TRUE(window.messages.empty());
 }
@@ -169,7 +169,7 @@ TEST_F(MemoFilesTest, AddingByTheCommandLinesRulesAndTheWindowsRules) {
                                           dir.PathOf("b2.jww"), dir.PathOf("b10.jww"),
                                           dir.PathOf("other/c.jww")};
   struct Seen {
-    std::string fileName;
+    DrawingPath fileName;
     AddOutcome outcome;
     bool hasRow;
   };
@@ -177,10 +177,10 @@ TEST_F(MemoFilesTest, AddingByTheCommandLinesRulesAndTheWindowsRules) {
     std::vector<Seen> seen;
     AddCallbacks callbacks;
     callbacks.afterFile = [&](const AddedFile& file) {
-      EXPECT_EQ(file.reason.empty(), file.outcome == AddOutcome::added) << file.fileName;
+      EXPECT_EQ(file.reason.empty(), file.outcome == AddOutcome::added) << file.fileName.Utf8();
       seen.push_back({file.fileName, file.outcome, file.row != nullptr});
     };
-    EXPECT_EQ(AddFiles(doc, paths, rules, callbacks), 0u);
+    EXPECT_EQ(AddFiles(doc, DrawingPaths(paths), rules, callbacks), 0u);
     return seen;
   };
 
@@ -199,10 +199,10 @@ TEST_F(MemoFilesTest, AddingByTheCommandLinesRulesAndTheWindowsRules) {
   ASSERT_EQ(byArguments.size(), expectedArguments.size());
   ASSERT_EQ(doc.entries.size(), paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(byArguments[i].fileName, expectedArguments[i].first);
+    EXPECT_EQ(byArguments[i].fileName, DrawingPath(expectedArguments[i].first));
     EXPECT_EQ(byArguments[i].outcome, expectedArguments[i].second);
     EXPECT_TRUE(byArguments[i].hasRow);
-    EXPECT_EQ(doc.entries[i].path, paths[i]);
+    EXPECT_EQ(doc.entries[i].path, DrawingPath(paths[i]));
   }
   EXPECT_EQ(doc.entries[1].mark1, Mark::failed);
   EXPECT_EQ(doc.entries[1].mark2, Mark::none);
@@ -217,7 +217,7 @@ TEST_F(MemoFilesTest, AddingByTheCommandLinesRulesAndTheWindowsRules) {
       {"c.jww", AddOutcome::otherFolder}};
   ASSERT_EQ(byWindow.size(), expectedWindow.size());
   for (size_t i = 0; i < byWindow.size(); ++i) {
-    EXPECT_EQ(byWindow[i].fileName, expectedWindow[i].first);
+    EXPECT_EQ(byWindow[i].fileName, DrawingPath(expectedWindow[i].first));
     EXPECT_EQ(byWindow[i].outcome, expectedWindow[i].second);
     EXPECT_EQ(byWindow[i].hasRow, expectedWindow[i].second == AddOutcome::added);
   }

@@ -62,7 +62,7 @@ class BatchExecuteTest : public MemoFilesTest {
     Choose(kNames);
     ASSERT_EQ(FileNames(), kNames);
     for (size_t i = 0; i < kNames.size(); ++i) {
-      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, "new " + kNames[i]));
+      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, SjisText("new " + kNames[i])));
     }
   }
 
@@ -74,7 +74,7 @@ class BatchExecuteTest : public MemoFilesTest {
     std::vector<size_t> order;
     BatchCallbacks callbacks;
     callbacks.backupFolder = [&](const MemoEntry&) {
-      return std::optional<std::string>(dir.PathOf("Bak"));
+      return std::optional<DrawingPath>(dir.PathOf("Bak"));
     };
     callbacks.beforeRow = [](size_t) { return true; };
     callbacks.afterRow = [&](size_t i, const RowResult& result) {
@@ -104,7 +104,7 @@ TEST_F(BatchExecuteTest, EveryDrawingOfAGoodBatchIsWrittenWithItsBackupAndFlushe
     EXPECT_EQ(Bytes(kNames[i]), newBytes[i]);
     EXPECT_EQ(Bytes("Bak/" + kNames[i]), oldBytes[i]);
     EXPECT_EQ(doc.entries[i].mark1, kDone);
-    EXPECT_EQ(doc.entries[i].line1, "new " + kNames[i]);
+    EXPECT_EQ(doc.entries[i].line1, SjisText("new " + kNames[i]));
   }
   // Both folders flushed once for the whole batch, each file once.
   EXPECT_EQ(files.counts().folderSyncs, 2u);
@@ -153,8 +153,8 @@ TEST_F(BatchExecuteTest, AFailingStepInTheMiddleOfABatchFailsThatDrawingAlone) {
         EXPECT_EQ(Bytes(kNames[i]), oldBytes[i]);
         EXPECT_EQ(Bytes("Bak/" + kNames[i]), c.backupTaken ? oldBytes[i] : "previous " + kNames[i]);
         EXPECT_EQ(doc.entries[i].mark1, kChanged);
-        EXPECT_EQ(doc.entries[i].line1, "new " + kNames[i]);
-        EXPECT_EQ(doc.entries[i].memo, kNames[i] + "\r\ntwo");
+        EXPECT_EQ(doc.entries[i].line1, SjisText("new " + kNames[i]));
+        EXPECT_EQ(doc.entries[i].memo, SjisText(kNames[i] + "\r\ntwo"));
       } else {
         EXPECT_EQ(results[i].outcome, ExecuteOutcome::written);
         EXPECT_EQ(Bytes(kNames[i]), newBytes[i]);

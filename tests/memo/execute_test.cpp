@@ -32,8 +32,9 @@ std::string BackupFailed(const std::string& name) {
 }
 
 TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {
-  EXPECT_EQ(BackupFolderFor("/work/"), "/work/Bak");
-  EXPECT_EQ(BackupFolderFor(""), "Bak");  // relative paths: next to the files
+  EXPECT_EQ(BackupFolderFor(DrawingPath("/work/")), DrawingPath("/work/Bak"));
+  // Relative paths: next to the files.
+  EXPECT_EQ(BackupFolderFor(DrawingPath()), DrawingPath("Bak"));
 }
 
 TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
@@ -52,10 +53,10 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   Choose({"a.jww", "b.jww", "c.jww", "d.jww"});
   ASSERT_EQ(doc.entries.size(), 4u);
 
-  window.startText = "7";
+  window.startText = SjisText("7");
   commands.OnNumbering();                                           // a: line 1 "A7"
-  ASSERT_TRUE(commands.SetLineFromUser(1, 2, "\x90\x7D\x96\xCA"));  // b: line 2 図面
-  ASSERT_TRUE(commands.SetLineFromUser(2, 1, longLine));            // c: line 1
+  ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("\x90\x7D\x96\xCA")));  // b: line 2 図面
+  ASSERT_TRUE(commands.SetLineFromUser(2, 1, SjisText(longLine)));            // c: line 1
   window.refreshCount = 0;
 
   commands.OnExecute();
@@ -87,7 +88,7 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   EXPECT_EQ(Bytes("Bak/a.jww"), oldA);
 
   // Editing a done row again backs up what the first run wrote.
-  ASSERT_TRUE(commands.SetLineFromUser(0, 2, "new2"));
+  ASSERT_TRUE(commands.SetLineFromUser(0, 2, SjisText("new2")));
   commands.OnExecute();
   EXPECT_EQ(Bytes("Bak/a.jww"), writtenA);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(oldA, memoA, "A7\r\nnew2\r\n" + longLine));
@@ -120,8 +121,8 @@ class ExecuteFailureTest : public MemoFilesTest {
     }
     Choose({"a.jww", "b.jww", "c.jww"});
     ASSERT_EQ(doc.entries.size(), 3u);
-    ASSERT_TRUE(commands.SetLineFromUser(0, 1, "A"));
-    ASSERT_TRUE(commands.SetLineFromUser(1, 2, "B"));
+    ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("A")));
+    ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("B")));
     window.refreshCount = 0;
     window.progressPaths.clear();
   }
@@ -153,7 +154,7 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
     EXPECT_EQ(window.messages,
               (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww")}));
     for (size_t i = 0; i < old.size(); ++i) {
-      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
+      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
     ExpectMarks({{kChanged, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
     EXPECT_EQ(window.refreshCount, 1);
@@ -187,7 +188,7 @@ TEST_F(ExecuteFailureTest, AFailedSaveKeepsTheFileAndTheMarks) {
 
     EXPECT_EQ(window.messages, (std::vector<std::string>{c.message, c.message}));
     for (size_t i = 0; i < old.size(); ++i) {
-      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path), old[i]) << i;
+      EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
     EXPECT_EQ(Bytes("Bak/a.jww"), old[0]);  // the backups were made before
     EXPECT_EQ(Bytes("Bak/b.jww"), old[1]);
@@ -199,7 +200,7 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
   std::filesystem::remove(dir.PathOf("a.jww"));
   const std::string damaged = old[1].substr(0, 100);
   TempDir::WriteBytes(dir.PathOf("b.jww"), damaged);
-  ASSERT_TRUE(commands.SetLineFromUser(0, 2, "A2"));  // a: both lines changed
+  ASSERT_TRUE(commands.SetLineFromUser(0, 2, SjisText("A2")));  // a: both lines changed
 
   commands.OnExecute();
 
@@ -214,7 +215,7 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
   // The files come back; a row with "×" and a changed line 2 is written and keeps its "×".
   TempDir::WriteBytes(dir.PathOf("a.jww"), old[0]);
   TempDir::WriteBytes(dir.PathOf("b.jww"), old[1]);
-  ASSERT_TRUE(commands.SetLineFromUser(1, 2, "B again"));
+  ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("B again")));
   commands.OnExecute();
   EXPECT_EQ(Bytes("b.jww"), WithMemo(old[1], "b.jww\r\ntwo", "b.jww\r\nB again"));
   EXPECT_EQ(Bytes("a.jww"), old[0]);  // no "■" left on row a
@@ -235,7 +236,8 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
 }
 
 TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
-  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(dir.Folder())).outcome, ExecuteOutcome::unchanged);
+  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(DrawingPath(dir.Folder()))).outcome,
+            ExecuteOutcome::unchanged);
 
   // Without a backup folder the row is written and nothing is copied.
   EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
@@ -244,17 +246,17 @@ TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
 
   files.faults.failCopyFile = true;
-  const RowResult noBackup = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  const RowResult noBackup = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
   EXPECT_EQ(noBackup.outcome, ExecuteOutcome::backupFailed);
   EXPECT_NE(noBackup.reason.find("injected failure: copy"), std::string::npos) << noBackup.reason;
   files.faults.failCopyFile = false;
   files.faults.failCreateReplacement = true;
-  const RowResult notSaved = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  const RowResult notSaved = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
   EXPECT_EQ(notSaved.outcome, ExecuteOutcome::saveFailed);
   EXPECT_NE(notSaved.reason.find("create replacement"), std::string::npos) << notSaved.reason;
   files.faults.failCreateReplacement = false;
   std::filesystem::remove(dir.PathOf("b.jww"));
-  const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(dir.Folder()));
+  const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
   EXPECT_EQ(gone.outcome, ExecuteOutcome::reloadFailed);
 #ifdef _WIN32
   EXPECT_NE(gone.reason.find("cannot open: "), std::string::npos) << gone.reason;
@@ -307,7 +309,9 @@ TEST_F(MemoFilesTest, ExecuteWritesTheSaveBytesForDrawingsInAnyForm) {
   }
   Choose(names);
   ASSERT_EQ(doc.entries.size(), drawings.size());
-  for (size_t i = 0; i < drawings.size(); ++i) ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, "new"));
+  for (size_t i = 0; i < drawings.size(); ++i) {
+    ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 2, SjisText("new")));
+  }
 
   commands.OnExecute();
 

@@ -53,7 +53,7 @@ class ExecuteUnderFaultsTest : public MemoFilesTest {
     Choose(kNames);
     ASSERT_EQ(FileNames(), kNames);
     for (size_t i = 0; i < kNames.size(); ++i) {
-      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, "new " + kNames[i]));
+      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, SjisText("new " + kNames[i])));
     }
   }
 
@@ -275,7 +275,7 @@ TEST_F(MemoFilesTest, EachFailedReadWhileAddingLeavesOutThatFileAlone) {
       EXPECT_EQ(isAdded, window.messages[0] != NotReadable(name)) << name;
     }
     for (const MemoEntry& row : doc.entries) {
-      EXPECT_EQ(row.line1, row.fileName);
+      EXPECT_EQ(row.line1, SjisText(row.fileName.Utf8()));  // ASCII names
       EXPECT_EQ(row.mark1, kUnchanged);
     }
   }

@@ -17,6 +17,11 @@
 
 namespace tav1::test {
 
+// Native paths as the memo layer takes them.
+inline std::vector<DrawingPath> DrawingPaths(const std::vector<std::string>& paths) {
+  return std::vector<DrawingPath>(paths.begin(), paths.end());
+}
+
 class MemoFilesTest : public ::testing::Test {
  protected:
   // Writes a drawing with `memo` into the temporary folder (or a subfolder of it) and
@@ -44,7 +49,7 @@ class MemoFilesTest : public ::testing::Test {
 
   std::vector<std::string> FileNames() const {
     std::vector<std::string> names;
-    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName);
+    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName.Utf8());
     return names;
   }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/memo_text_printers.h"
+
 namespace tav1 {
 namespace {
 
@@ -35,9 +37,13 @@ const MemoCase kSplitCases[] = {
 TEST(MemoLinesTest, SplitTakesTheFirstTwoLines) {
   for (const MemoCase& c : kSplitCases) {
     SCOPED_TRACE(c.name);
-    const MemoLines lines = SplitMemo(c.memo);
-    EXPECT_EQ(lines.line1, c.line1);
-    EXPECT_EQ(lines.line2, c.line2);
+    const MemoLines lines = SplitMemo(SjisText(c.memo));
+    EXPECT_EQ(lines.line1, SjisText(c.line1));
+    EXPECT_EQ(lines.line2, SjisText(c.line2));
+    // A memo shown in UTF-8 splits at the same CR LF.
+    const Utf8MemoLines shown = SplitUtf8Memo(c.memo);
+    EXPECT_EQ(shown.line1, c.line1);
+    EXPECT_EQ(shown.line2, c.line2);
   }
 }
 
@@ -62,15 +68,16 @@ TEST(MemoLinesTest, JoinWritesTwoLinesAndKeepsLinesThreeAndLater) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(JoinMemo(c.line1, c.line2, c.memoJustRead), c.expected);
+    EXPECT_EQ(JoinMemo(SjisText(c.line1), SjisText(c.line2), SjisText(c.memoJustRead)),
+              SjisText(c.expected));
   }
 }
 
 TEST(MemoLinesTest, SplitThenJoinGivesTheMemoBackWhenItHadTwoLinesOrMore) {
   for (const MemoCase& c : kSplitCases) {
     SCOPED_TRACE(c.name);
-    const MemoLines lines = SplitMemo(c.memo);
-    const std::string joined = JoinMemo(lines.line1, lines.line2, c.memo);
+    const MemoLines lines = SplitMemo(SjisText(c.memo));
+    const std::string joined = JoinMemo(lines.line1, lines.line2, SjisText(c.memo)).Bytes();
     if (c.memo.find("\r\n") != std::string::npos) {
       EXPECT_EQ(joined, c.memo);
     } else {

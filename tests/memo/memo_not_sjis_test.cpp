@@ -64,8 +64,8 @@ TEST_F(MemoFilesTest, AMemoThatShiftJisCannotHoldIsRefusedAtAddingWithItsReason)
             (std::vector<std::string>{MemoNotSjis("hangul.jww"), MemoNotSjis("zero.jww")}));
   EXPECT_EQ(window.messages[0], "hangul.jwwのメモはShift_JISで表せない文字を含むため対象外です");
   const MemoEntry& kanji = doc.entries[1];
-  EXPECT_EQ(kanji.line1, "\x90\x7D");  // 図
-  EXPECT_EQ(kanji.line2, "x");
+  EXPECT_EQ(kanji.line1, SjisText("\x90\x7D"));  // 図
+  EXPECT_EQ(kanji.line2, SjisText("x"));
   EXPECT_EQ(kanji.mark1, kUnchanged);
   EXPECT_EQ(Bytes("hangul.jww"), hangulBytes);
   EXPECT_EQ(Bytes("zero.jww"), zeroBytes);
@@ -77,8 +77,8 @@ TEST_F(MemoFilesTest, AMemoThatBecameUnholdableSinceAddingIsNotWritten) {
   const std::string oldA = Bytes("a.jww");
   Choose({"a.jww", "b.jww"});
   ASSERT_EQ(doc.entries.size(), 2u);
-  ASSERT_TRUE(commands.SetLineFromUser(0, 1, "A"));
-  ASSERT_TRUE(commands.SetLineFromUser(1, 1, "B"));
+  ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("A")));
+  ASSERT_TRUE(commands.SetLineFromUser(1, 1, SjisText("B")));
   // Another program stores Hangul in b's memo before "実　行".
   const std::string hangulB = WithMarkedMemo(Bytes("b.jww"), "b1\r\nb2", kHangulMemo);
   TempDir::WriteBytes(dir.PathOf("b.jww"), hangulB);
@@ -126,7 +126,7 @@ TEST_F(MemoFilesTest, MemoryRunningOutWhileAddingLeavesOutThatFileAlone) {
   files.faults.outOfMemoryAtReadCall = 1;
   files.ResetCounts();
   MemoEntry row;
-  row.path = dir.PathOf("a.jww");
+  row.path = DrawingPath(dir.PathOf("a.jww"));
   doc.pending = {row};
   const MemoLoad load = doc.LoadMemo(0);
   EXPECT_EQ(load.result, MemoLoadResult::unreadable);

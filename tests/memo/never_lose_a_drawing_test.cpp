@@ -100,7 +100,7 @@ class NeverLoseADrawingTest : public MemoFilesTest {
 
   void MarkAllEdited() {
     for (size_t i = 0; i < kNames.size(); ++i) {
-      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, "new " + kNames[i]));
+      ASSERT_TRUE(commands.SetLineFromUser(static_cast<int>(i), 1, SjisText("new " + kNames[i])));
       doc.entries[i].mark2 = kUnchanged;
     }
   }
@@ -111,8 +111,8 @@ class NeverLoseADrawingTest : public MemoFilesTest {
     for (size_t i = 0; i < kNames.size(); ++i) {
       std::filesystem::remove(dir.PathOf(kNames[i]));
       TempDir::WriteBytes(dir.PathOf(kNames[i]), oldBytes[i]);
-      doc.entries[i].memo = Memo(kNames[i]);
-      doc.entries[i].line2 = "two";
+      doc.entries[i].memo = SjisText(Memo(kNames[i]));
+      doc.entries[i].line2 = SjisText("two");
     }
     MarkAllEdited();
     files.faults = {};
@@ -157,8 +157,8 @@ TEST_F(NeverLoseADrawingTest, ADrawingDamagedBeforeExecuteNeverReplacesTheGoodCo
     // A first run left the good copy of a in Bak; a is edited again, then damaged.
     commands.OnExecute();
     ASSERT_EQ(Bytes("Bak/a.jww"), oldBytes[0]);
-    ASSERT_TRUE(commands.SetLineFromUser(0, 1, "newer a.jww"));
-    ASSERT_TRUE(commands.SetLineFromUser(1, 2, "newer two"));
+    ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("newer a.jww")));
+    ASSERT_TRUE(commands.SetLineFromUser(1, 2, SjisText("newer two")));
     TempDir::WriteBytes(dir.PathOf("a.jww"), c.bytes);
 
     commands.OnExecute();
@@ -195,10 +195,10 @@ TEST_F(NeverLoseADrawingTest, OnlyTheEditedLinesReplaceWhatTheFileHoldsAtExecute
     for (size_t i = 1; i < kNames.size(); ++i) doc.entries[i].mark1 = kUnchanged;
     doc.entries[0].mark1 = kUnchanged;
     if (c.editLine1) {
-      ASSERT_TRUE(commands.SetLineFromUser(0, 1, "E1"));
+      ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("E1")));
     }
     if (c.editLine2) {
-      ASSERT_TRUE(commands.SetLineFromUser(0, 2, "E2"));
+      ASSERT_TRUE(commands.SetLineFromUser(0, 2, SjisText("E2")));
     }
     const std::string onDisk = WithMemo(oldBytes[0], Memo("a.jww"), c.memoOnDisk);
     TempDir::WriteBytes(dir.PathOf("a.jww"), onDisk);
@@ -207,7 +207,7 @@ TEST_F(NeverLoseADrawingTest, OnlyTheEditedLinesReplaceWhatTheFileHoldsAtExecute
 
     EXPECT_TRUE(Bytes("a.jww") == WithMemo(oldBytes[0], Memo("a.jww"), c.memoAfter));
     EXPECT_TRUE(Bytes("Bak/a.jww") == onDisk);
-    EXPECT_EQ(doc.entries[0].memo, c.memoAfter);  // the grid shows what the file holds
+    EXPECT_EQ(doc.entries[0].memo, SjisText(c.memoAfter));  // the grid shows what the file holds
     EXPECT_TRUE(window.messages.empty());
     ExpectNoStrayFiles();
   }
@@ -362,7 +362,7 @@ TEST_F(NeverLoseADrawingTest, AHardLinkedDrawingIsRewrittenInPlaceAfterAVerified
   EXPECT_EQ(doc.entries[0].mark1, kDone);
 
   // Without a backup such a drawing is refused.
-  ASSERT_TRUE(commands.SetLineFromUser(0, 1, "once more"));
+  ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("once more")));
   const RowResult result = ExecuteRow(doc, 0, std::nullopt);
   EXPECT_EQ(result.outcome, ExecuteOutcome::saveFailed);
   EXPECT_NE(result.reason.find("2 hard links"), std::string::npos) << result.reason;
@@ -416,7 +416,8 @@ TEST_F(NeverLoseADrawingTest, ADrawingNobodyMayWriteIsNotRewrittenEvenByRoot) {
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/a.jww")));
   EXPECT_EQ(doc.entries[0].mark1, kChanged);
   EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
-  EXPECT_EQ(PredictRow(doc, 0, BackupFolderFor(dir.Folder())).outcome, ExecuteOutcome::saveFailed);
+  EXPECT_EQ(PredictRow(doc, 0, BackupFolderFor(DrawingPath(dir.Folder()))).outcome,
+            ExecuteOutcome::saveFailed);
   ExpectNoStrayFiles();
 }
 
@@ -479,7 +480,7 @@ TEST_F(NeverLoseADrawingTest, RunningOutOfMemoryWhileSavingFailsThatDrawingAlone
 }
 
 TEST_F(NeverLoseADrawingTest, ADryRunForeseesTheRefusals) {
-  const std::string backupFolder = BackupFolderFor(dir.Folder());
+  const DrawingPath backupFolder = BackupFolderFor(DrawingPath(dir.Folder()));
   EXPECT_EQ(PredictRow(doc, 0, backupFolder).outcome, ExecuteOutcome::written);
 
   TempDir::WriteBytes(dir.PathOf("Bak"), "a file where the backup folder belongs");

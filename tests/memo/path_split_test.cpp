@@ -4,10 +4,33 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "memo/add_files.h"
+#include "memo/execute.h"
+#include "memo/restore.h"
+#include "memo/sjis_text.h"
+#include "tests/support/memo_text_printers.h"
 
 namespace tav1 {
 namespace {
+
+// A path is neither a plain string (a message, a table cell) nor memo text: each crossing is
+// written out, and a path cannot reach a memo line or the other way round.
+static_assert(!std::is_convertible_v<std::string, DrawingPath>);
+static_assert(!std::is_convertible_v<const char*, DrawingPath>);
+static_assert(!std::is_convertible_v<DrawingPath, std::string>);
+static_assert(!std::is_assignable_v<DrawingPath&, std::string>);
+static_assert(!std::is_constructible_v<SjisText, DrawingPath>);
+static_assert(!std::is_constructible_v<DrawingPath, SjisText>);
+static_assert(!std::is_assignable_v<SjisText&, DrawingPath>);
+static_assert(!std::is_invocable_v<decltype(AddFiles), CTav1Doc&, std::vector<std::string>,
+                                   AddRules, AddCallbacks>);
+static_assert(!std::is_invocable_v<decltype(RestoreFromBackup), jww::FileServices&, std::string,
+                                   bool>);
+static_assert(std::is_same_v<decltype(MemoEntry::path), DrawingPath>);
+static_assert(std::is_same_v<decltype(RowResult::backupPath), std::optional<DrawingPath>>);
 
 TEST(PathSplitTest, SplitsAtTheLastRealSeparator) {
   const struct {
@@ -39,27 +62,27 @@ TEST(PathSplitTest, SplitsAtTheLastRealSeparator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MemoEntry row;
-    row.path = c.path;
+    row.path = DrawingPath(c.path);
     SplitPathAt(row, c.separator);
-    EXPECT_EQ(row.folder, c.folder);
-    EXPECT_EQ(row.fileName, c.fileName);
-    EXPECT_EQ(row.path, c.path);
-    EXPECT_EQ(row.folder + row.fileName, row.path);
+    EXPECT_EQ(row.folder, DrawingPath(c.folder));
+    EXPECT_EQ(row.fileName, DrawingPath(c.fileName));
+    EXPECT_EQ(row.path, DrawingPath(c.path));
+    EXPECT_EQ(row.folder.Utf8() + row.fileName.Utf8(), row.path.Utf8());
   }
 }
 
 TEST(PathSplitTest, SplitPathUsesThisPlatformsSeparator) {
   MemoEntry row;
-  row.path = std::string("x") + kPathSeparator + "y" + kPathSeparator + "z.jww";
+  row.path = DrawingPath(std::string("x") + kPathSeparator + "y" + kPathSeparator + "z.jww");
   SplitPath(row);
-  EXPECT_EQ(row.folder, std::string("x") + kPathSeparator + "y" + kPathSeparator);
-  EXPECT_EQ(row.fileName, "z.jww");
+  EXPECT_EQ(row.folder, DrawingPath(std::string("x") + kPathSeparator + "y" + kPathSeparator));
+  EXPECT_EQ(row.fileName, DrawingPath("z.jww"));
 }
 
 TEST(PathSplitTest, FileNamesAreComparedByExactBytes) {
   std::vector<MemoEntry> entries(2);
-  entries[0].fileName = "A.jww";
-  entries[1].fileName = "b.jww";
+  entries[0].fileName = DrawingPath("A.jww");
+  entries[1].fileName = DrawingPath("b.jww");
   const struct {
     const char* fileName;
     bool isNew;
@@ -67,11 +90,11 @@ TEST(PathSplitTest, FileNamesAreComparedByExactBytes) {
                {"B.jww", true},  {"A.jww ", true}, {"A.JWW", true}};
   for (const auto& c : cases) {
     MemoEntry row;
-    row.fileName = c.fileName;
+    row.fileName = DrawingPath(c.fileName);
     EXPECT_EQ(TableFileNames(entries).IsNewFileName(row), c.isNew) << c.fileName;
   }
   MemoEntry any;
-  any.fileName = "A.jww";
+  any.fileName = DrawingPath("A.jww");
   EXPECT_TRUE(TableFileNames({}).IsNewFileName(any));
   TableFileNames growing({});
   growing.Add(any);

@@ -29,13 +29,13 @@ class RestoreTest : public MemoFilesTest {
 };
 
 TEST_F(RestoreTest, ExchangesTheFilesAndASecondRestoreUndoesIt) {
-  RestoreResult result = RestoreFromBackup(files, drawing, false);
+  RestoreResult result = RestoreFromBackup(files, DrawingPath(drawing), false);
   EXPECT_EQ(result.outcome, RestoreOutcome::restored) << result.error.value_or("");
-  EXPECT_EQ(result.backupPath, backup);
+  EXPECT_EQ(result.backupPath, DrawingPath(backup));
   EXPECT_EQ(Bytes("a.jww"), backupBytes);
   EXPECT_EQ(Bytes("Bak/a.jww"), drawingBytes);
 
-  result = RestoreFromBackup(files, drawing, false);
+  result = RestoreFromBackup(files, DrawingPath(drawing), false);
   EXPECT_EQ(result.outcome, RestoreOutcome::restored);
   EXPECT_EQ(Bytes("a.jww"), drawingBytes);
   EXPECT_EQ(Bytes("Bak/a.jww"), backupBytes);
@@ -46,15 +46,15 @@ TEST_F(RestoreTest, ExchangesTheFilesAndASecondRestoreUndoesIt) {
 }
 
 TEST_F(RestoreTest, DryRunNoBackupAndADamagedBackupTouchNothing) {
-  EXPECT_EQ(RestoreFromBackup(files, drawing, true).outcome, RestoreOutcome::restored);
+  EXPECT_EQ(RestoreFromBackup(files, DrawingPath(drawing), true).outcome, RestoreOutcome::restored);
 
   const std::string lone = MakeDrawing("b.jww", "b");
-  const RestoreResult none = RestoreFromBackup(files, lone, false);
+  const RestoreResult none = RestoreFromBackup(files, DrawingPath(lone), false);
   EXPECT_EQ(none.outcome, RestoreOutcome::noBackup);
   EXPECT_NE(none.error->find("Bak/b.jww"), std::string::npos);
 
   TempDir::WriteBytes(backup, backupBytes.substr(0, backupBytes.size() / 2));
-  const RestoreResult damaged = RestoreFromBackup(files, drawing, false);
+  const RestoreResult damaged = RestoreFromBackup(files, DrawingPath(drawing), false);
   EXPECT_EQ(damaged.outcome, RestoreOutcome::failed);
   EXPECT_NE(damaged.error->find("is no drawing"), std::string::npos) << *damaged.error;
   EXPECT_EQ(Bytes("a.jww"), drawingBytes);
@@ -69,7 +69,7 @@ TEST_F(RestoreTest, EachFailedCopyLeavesBothFilesAsTheyWere) {
     SCOPED_TRACE("copy " + std::to_string(failing) + " fails");
     files.ResetCounts();
     files.faults.failCopyFileCalls = {failing};
-    const RestoreResult result = RestoreFromBackup(files, drawing, false);
+    const RestoreResult result = RestoreFromBackup(files, DrawingPath(drawing), false);
     EXPECT_EQ(result.outcome, RestoreOutcome::failed);
     EXPECT_TRUE(result.error);
     EXPECT_EQ(Bytes("a.jww"), drawingBytes);
@@ -79,7 +79,7 @@ TEST_F(RestoreTest, EachFailedCopyLeavesBothFilesAsTheyWere) {
   // When the way back fails too, the drawing's old bytes stay beside the backup, named.
   files.ResetCounts();
   files.faults.failCopyFileCalls = {3, 4};
-  const RestoreResult result = RestoreFromBackup(files, drawing, false);
+  const RestoreResult result = RestoreFromBackup(files, DrawingPath(drawing), false);
   EXPECT_EQ(result.outcome, RestoreOutcome::failed);
   ASSERT_TRUE(result.error);
   EXPECT_NE(result.error->find(backup + ".restoring"), std::string::npos) << *result.error;

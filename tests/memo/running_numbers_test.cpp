@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memo_text_printers.h"
+
 namespace tav1 {
 namespace {
 
@@ -32,19 +34,19 @@ TEST(RunningNumbersTest, ReplacesEveryPlaceholderOnce) {
        true},  // 図%%番 in Shift_JIS
   };
   for (const auto& c : cases) {
-    std::string line = c.line;
-    EXPECT_EQ(ReplacePlaceholders(line, "7"), c.replaced) << c.line;
-    EXPECT_EQ(line, c.expected) << c.line;
+    SjisText line(c.line);
+    EXPECT_EQ(ReplacePlaceholders(line, SjisText("7")), c.replaced) << c.line;
+    EXPECT_EQ(line, SjisText(c.expected)) << c.line;
   }
-  std::string line = "%%";
-  EXPECT_TRUE(ReplacePlaceholders(line, "%%"));  // inserted text is not searched again
-  EXPECT_EQ(line, "%%");
+  SjisText line("%%");
+  EXPECT_TRUE(ReplacePlaceholders(line, SjisText("%%")));  // inserted text is not searched again
+  EXPECT_EQ(line, SjisText("%%"));
 }
 
 MemoEntry Row(std::string line1, std::string line2, Mark mark1, Mark mark2) {
   MemoEntry row;
-  row.line1 = std::move(line1);
-  row.line2 = std::move(line2);
+  row.line1 = SjisText(std::move(line1));
+  row.line2 = SjisText(std::move(line2));
   row.mark1 = mark1;
   row.mark2 = mark2;
   return row;

@@ -26,12 +26,12 @@ class TableCommandsTest : public ::testing::Test {
     const Mark marks[] = {kUnchanged, kChanged, kDone, kFailed};
     for (int i = 0; i < n; ++i) {
       MemoEntry row;
-      row.fileName = "r" + std::to_string(i) + ".jww";
-      row.folder = "/plans/";
-      row.path = row.folder + row.fileName;
-      row.memo = "memo " + std::to_string(i);
-      row.line1 = "one " + std::to_string(i);
-      row.line2 = "two " + std::to_string(i);
+      row.fileName = DrawingPath("r" + std::to_string(i) + ".jww");
+      row.folder = DrawingPath("/plans/");
+      row.path = DrawingPath(row.folder.Utf8() + row.fileName.Utf8());
+      row.memo = SjisText("memo " + std::to_string(i));
+      row.line1 = SjisText("one " + std::to_string(i));
+      row.line2 = SjisText("two " + std::to_string(i));
       row.mark1 = marks[i % 4];
       row.mark2 = marks[(i / 4) % 4];
       doc.entries.push_back(row);
@@ -39,7 +39,7 @@ class TableCommandsTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName);
+    for (const MemoEntry& row : doc.entries) names.push_back(row.fileName.Utf8());
     return names;
   }
   static std::vector<std::string> NamesOf(std::vector<int> order) {
@@ -83,7 +83,7 @@ TEST_F(TableCommandsTest, DeleteRemovesTheSelectedRowOrNothing) {
 
     EXPECT_EQ(Names(), NamesOf(c.remaining));
     for (const MemoEntry& row : doc.entries) {  // every remaining row keeps all its strings
-      const int index = std::stoi(row.fileName.substr(1));
+      const int index = std::stoi(row.fileName.Utf8().substr(1));
       EXPECT_EQ(row, before[index]);
     }
     EXPECT_EQ(commands.topIndex, c.topIndex);  // unchanged, even past the new end
@@ -180,7 +180,7 @@ TEST_F(TableCommandsTest, ClearAllEmptiesBothTablesAndResetsTheForm) {
   commands.topIndex = 4;
   commands.startNumber = 30;
   commands.RefreshGrid();
-  ASSERT_EQ(commands.selectedFolder, "/plans/");
+  ASSERT_EQ(commands.selectedFolder, DrawingPath("/plans/"));
   window.refreshCount = 0;
 
   commands.OnClearAll();
@@ -193,7 +193,7 @@ TEST_F(TableCommandsTest, ClearAllEmptiesBothTablesAndResetsTheForm) {
   EXPECT_EQ(window.scrollPositions, std::vector<int>{0});
   EXPECT_EQ(window.refreshCount, 1);
   // The chooser still opens where the user was.
-  EXPECT_EQ(commands.selectedFolder, "/plans/");
+  EXPECT_EQ(commands.selectedFolder, DrawingPath("/plans/"));
 }
 
 TEST_F(TableCommandsTest, NumberingTakesTheStartFieldAndRefreshes) {
@@ -216,15 +216,15 @@ TEST_F(TableCommandsTest, NumberingTakesTheStartFieldAndRefreshes) {
     SCOPED_TRACE(c.name);
     doc.entries.clear();
     FillTable(c.rows);
-    for (MemoEntry& row : doc.entries) row.line1 = "N%%";
+    for (MemoEntry& row : doc.entries) row.line1 = SjisText("N%%");
     window = test::RecordingWindow();
-    window.startText = c.startText;
+    window.startText = SjisText(c.startText);
 
     commands.OnNumbering();
 
     EXPECT_EQ(commands.startNumber, c.startNumber);
     for (int i = 0; i < c.rows; ++i) {
-      EXPECT_EQ(doc.entries[i].line1, "N" + std::to_string(c.startNumber + i));
+      EXPECT_EQ(doc.entries[i].line1, SjisText("N" + std::to_string(c.startNumber + i)));
       EXPECT_EQ(doc.entries[i].mark1, kChanged);
     }
     EXPECT_EQ(window.messages, c.complains ? std::vector<std::string>{std::string(kMsgNotAnInteger)}
@@ -242,12 +242,12 @@ TEST_F(TableCommandsTest, ExecuteOnAnEmptyTableOnlyAsksForFiles) {
 }
 
 TEST_F(TableCommandsTest, RefreshTakesTheFolderOfRowZeroOnlyWhenThereIsOne) {
-  commands.selectedFolder = "/earlier/";
+  commands.selectedFolder = DrawingPath("/earlier/");
   commands.RefreshGrid();
-  EXPECT_EQ(commands.selectedFolder, "/earlier/");
+  EXPECT_EQ(commands.selectedFolder, DrawingPath("/earlier/"));
   FillTable(1);
   commands.RefreshGrid();
-  EXPECT_EQ(commands.selectedFolder, "/plans/");
+  EXPECT_EQ(commands.selectedFolder, DrawingPath("/plans/"));
   EXPECT_EQ(window.refreshCount, 2);
 }
 
@@ -271,7 +271,7 @@ TEST_F(TableCommandsTest, ScrollingShowsTheTableFromTheNewTopRow) {
   EXPECT_TRUE(window.scrollPositions.empty());  // the scroll bar already stands there
   for (int r = 0; r < 8; ++r) {
     ASSERT_NE(commands.RowAtGrid(r), nullptr);
-    EXPECT_EQ(commands.RowAtGrid(r)->fileName, "r" + std::to_string(r + 1) + ".jww");
+    EXPECT_EQ(commands.RowAtGrid(r)->fileName, DrawingPath("r" + std::to_string(r + 1) + ".jww"));
   }
   EXPECT_EQ(commands.RowAtGrid(8), nullptr);
   EXPECT_EQ(commands.RowAtGrid(9), nullptr);
@@ -291,25 +291,25 @@ TEST_F(TableCommandsTest, TypingStoresTheLineOfTheRowBehindTheGridRow) {
   commands.topIndex = 5;
   const std::vector<MemoEntry> before = doc.entries;
 
-  EXPECT_TRUE(commands.SetLineFromUser(3, 2, "typed \x95\x5C"));
+  EXPECT_TRUE(commands.SetLineFromUser(3, 2, SjisText("typed \x95\x5C")));
 
   std::vector<MemoEntry> expected = before;
-  expected[8].line2 = "typed \x95\x5C";
+  expected[8].line2 = SjisText("typed \x95\x5C");
   expected[8].mark2 = kChanged;
   EXPECT_EQ(doc.entries, expected);
 
   // Line 1 of a row marked "×" becomes "■" like any other.
   ASSERT_EQ(doc.entries[7].mark1, kFailed);
-  EXPECT_TRUE(commands.SetLineFromUser(2, 1, ""));
-  EXPECT_EQ(doc.entries[7].line1, "");
+  EXPECT_TRUE(commands.SetLineFromUser(2, 1, SjisText()));
+  EXPECT_EQ(doc.entries[7].line1, SjisText());
   EXPECT_EQ(doc.entries[7].mark1, kChanged);
 
   // Grid rows without a table row, and lines that do not exist, change nothing.
   expected = doc.entries;
-  EXPECT_FALSE(commands.SetLineFromUser(7, 1, "x"));  // row 12 does not exist
-  EXPECT_FALSE(commands.SetLineFromUser(9, 2, "x"));
-  EXPECT_FALSE(commands.SetLineFromUser(0, 3, "x"));
-  EXPECT_FALSE(commands.SetLineFromUser(-1, 1, "x"));
+  EXPECT_FALSE(commands.SetLineFromUser(7, 1, SjisText("x")));  // row 12 does not exist
+  EXPECT_FALSE(commands.SetLineFromUser(9, 2, SjisText("x")));
+  EXPECT_FALSE(commands.SetLineFromUser(0, 3, SjisText("x")));
+  EXPECT_FALSE(commands.SetLineFromUser(-1, 1, SjisText("x")));
   EXPECT_EQ(doc.entries, expected);
   EXPECT_EQ(window.refreshCount, 0);  // typing redraws nothing
 }

@@ -16,14 +16,14 @@ namespace {
 
 MemoEntry RowFor(const std::string& path) {
   MemoEntry row;
-  row.path = path;
-  row.memo = "memo";
-  row.line1 = "one";
-  row.line2 = "two";
+  row.path = DrawingPath(path);
+  row.memo = SjisText("memo");
+  row.line1 = SjisText("one");
+  row.line2 = SjisText("two");
   row.mark1 = Mark::changed;
   row.mark2 = Mark::changed;
-  row.folder = "folder/";
-  row.fileName = "name";
+  row.folder = DrawingPath("folder/");
+  row.fileName = DrawingPath("name");
   return row;
 }
 
@@ -57,7 +57,7 @@ TEST_F(MemoFilesTest, AFailedRewriteGivesItsMessageAndLeavesTheFile) {
   const std::string old = Bytes("a.jww");
   Choose({"a.jww"});
   ASSERT_EQ(doc.entries.size(), 1u);
-  doc.entries[0].line1 = "changed";
+  doc.entries[0].line1 = SjisText("changed");
   doc.entries[0].mark1 = Mark::changed;
   const MemoEntry before = doc.entries[0];
 
@@ -97,7 +97,7 @@ TEST_F(MemoFilesTest, ARewriteWritesTheMarkedLinesIntoTheMemoAsItIsNow) {
   // The file's memo changed since it was added: its third line now is what is kept.
   const std::string changedOnDisk = WithMemo(old, "x\r\ny\r\nz", "x\r\ny\r\nnewer third");
   TempDir::WriteBytes(dir.PathOf("a.jww"), changedOnDisk);
-  doc.entries[0].line1 = "X";
+  doc.entries[0].line1 = SjisText("X");
   doc.entries[0].mark1 = Mark::changed;
 
   EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);

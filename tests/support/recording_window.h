@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "memo/sjis_text.h"
 #include "memo/window_services.h"
+#include "tests/support/memo_text_printers.h"
 
 namespace tav1::test {
 
@@ -19,7 +21,7 @@ class RecordingWindow : public tav1::WindowServices {
   std::vector<std::string> ChooseFiles(const std::string& initialFolder) override;
   int SelectedGridRow() const override { return selectedRow; }
   void SelectGridRow(int row) override;
-  std::string StartNumberText() const override { return startText; }
+  SjisText StartNumberText() const override { return startText; }
   void SetScrollPosition(int position) override;
   void Refresh() override;
   bool ReportProgress(size_t done, size_t total, const std::string& path) override;
@@ -35,7 +37,7 @@ class RecordingWindow : public tav1::WindowServices {
   // What the user does.
   std::deque<std::vector<std::string>> chooserAnswers;  // one per run; none left = cancel
   int selectedRow = -1;
-  std::string startText = "1";
+  SjisText startText = SjisText("1");
   std::optional<size_t> stopAtProgress;  // ReportProgress answers false once done reaches it
 };
 
