@@ -68,7 +68,7 @@ class BatchOverlapTest : public ::testing::Test {
     for (size_t i = 0; i < kDrawings; ++i) {
       commands.ScrollTo(static_cast<int>(i));
       const int gridRow = static_cast<int>(i) - commands.topIndex;
-      ASSERT_TRUE(commands.SetLineFromUser(gridRow, 1, "new " + std::to_string(i)));
+      ASSERT_TRUE(commands.SetLineFromUser(gridRow, 1, SjisText("new " + std::to_string(i))));
     }
   }
 
