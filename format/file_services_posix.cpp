@@ -929,27 +929,10 @@ class PosixFileServices final : public FileServices {
     return copy;
   }
 
-  void FlushTogether(const std::vector<std::function<FileStatus()>>& jobs,
-                     std::vector<FileStatus>& results) override {
-    results.assign(jobs.size(), FileStatus::Ok());
-    const size_t threads = std::min(jobs.size(), kFlushThreads);
-    if (threads <= 1) {
-      for (size_t k = 0; k < jobs.size(); ++k) results[k] = jobs[k]();
-      return;
-    }
+  void FlushTogether(const FlushJobs& jobs, std::vector<FileStatus>& results) override {
     // The threads hold the interrupt signals back (they inherit the mask they are started
     // with): the handler must run on this thread, between steps of the batch.
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-      for (size_t k = next++; k < jobs.size(); k = next++) results[k] = jobs[k]();
-    };
-    std::vector<std::thread> pool;
-    {
-      const ScopedSignalBlock holdSignals;
-      for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : pool) thread.join();
+    RunFlushJobs<ScopedSignalBlock>(jobs, results, kFlushThreads);
   }
 
   std::unique_ptr<PendingFlush> StartFlushTogether(FlushJobs jobs) override {

@@ -19,6 +19,7 @@
 
 #include "format/exceptions.h"
 #include "format/file_services.h"
+#include "format/flush_thread.h"
 #include "format/unicode_text.h"
 
 namespace jww {
@@ -31,6 +32,11 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr size_t kMaxTempBaseName = 200;
 constexpr int kTempNameAttempts = 100;
+// Flushes of a batch's files run at once, so that the file system can commit them together.
+constexpr size_t kFlushThreads = 8;
+// The console's control handler runs on a thread of the system's own: a flushing thread has
+// nothing to hold back.
+struct NothingToHold {};
 
 std::wstring Wide(std::string_view utf8);
 
@@ -502,13 +508,30 @@ class Win32ReplacementFile final : public ReplacementFile {
   void Close() override {}
   const std::string& GetFilePath() const override { return m_path; }
 
+  // May run on a flushing thread, beside other replacements' flushes.
+  FileStatus Flush() override {
+    if (m_flushed) return FileStatus::Ok();
+    if (!m_handle.IsOpen()) {
+      return FileStatus::Error(FileStatus::ioError, "cannot write " + m_path, ERROR_INVALID_HANDLE);
+    }
+    if (!::FlushFileBuffers(m_handle.Get())) {
+      const DWORD error = ::GetLastError();
+      m_handle.Reset();  // spent: Commit fails
+      return ErrorStatus(error, "cannot write " + m_path);
+    }
+    m_flushed = true;
+    return FileStatus::Ok();
+  }
+
   void Commit() override {
     if (m_committed) return;
     if (!m_handle.IsOpen()) {
       ThrowFileError(CFileException::genericException, ERROR_INVALID_HANDLE, m_path,
                      "replacement already failed");
     }
-    if (!::FlushFileBuffers(m_handle.Get())) ThrowWriteError(::GetLastError(), m_path, m_written);
+    if (!m_flushed && !::FlushFileBuffers(m_handle.Get())) {
+      ThrowWriteError(::GetLastError(), m_path, m_written);
+    }
     if (!m_handle.Close()) ThrowWriteError(::GetLastError(), m_path, m_written);
     CheckStillExpected(m_target, m_path, m_expected);
     if (g_interruptSignal != 0) ThrowInterrupted(m_path);
@@ -555,6 +578,7 @@ class Win32ReplacementFile final : public ReplacementFile {
   UniqueHandle m_handle;
   std::optional<FileIdentity> m_expected;
   uint64_t m_written = 0;
+  bool m_flushed = false;  // the bytes are on disk (Flush)
   bool m_committed = false;
 };
 
@@ -769,6 +793,18 @@ class Win32FileServices final : public FileServices {
     }
     UnregisterTempFile();
     return result;
+  }
+
+  // The replacements of a batch are flushed on several threads at once, beside the preparing
+  // of the next batch. (Backup copies are made, flushed and named at once by StartCopy.)
+  void FlushTogether(const FlushJobs& jobs, std::vector<FileStatus>& results) override {
+    RunFlushJobs<NothingToHold>(jobs, results, kFlushThreads);
+  }
+
+  std::unique_ptr<PendingFlush> StartFlushTogether(FlushJobs jobs) override {
+    return StartFlushThread(std::move(jobs), [this](const FlushJobs& flushJobs, auto& results) {
+      FlushTogether(flushJobs, results);
+    });
   }
 
   bool IsDirectory(const std::string& path) override {

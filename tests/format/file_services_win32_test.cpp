@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "format/exceptions.h"
 #include "format/file_services.h"
@@ -205,6 +209,53 @@ TEST(FileServicesWin32Test, ADrawingWithTwoHardLinksIsRewrittenInPlaceForBoth) {
   file->Commit();
   EXPECT_EQ(ReadAll(path), "new bytes");
   EXPECT_EQ(ReadAll(link), "new bytes");
+}
+
+// The replacements of a batch flushed together, off the caller's thread: each flushed once,
+// committed afterwards without a second flush; one whose target changed meanwhile still
+// refuses to commit, and dropping it leaves no file behind.
+TEST(FileServicesWin32Test, ReplacementsFlushedTogetherCommitAndKeepTheirChecks) {
+  TempDir dir;
+  constexpr size_t kFiles = 12;
+  std::vector<std::unique_ptr<jww::ReplacementFile>> files;
+  std::vector<std::function<jww::FileStatus()>> jobs;
+  std::vector<std::thread::id> ranOn(kFiles);
+  for (size_t k = 0; k < kFiles; ++k) {
+    const std::string path = dir.PathOf("d" + std::to_string(k) + ".jww");
+    Replace(path, "old");
+    jww::FileInfo before;
+    ASSERT_TRUE(Files().Inspect(path, before).IsOk());
+    jww::ReplaceOptions options;
+    options.expected = before.identity;
+    files.push_back(Files().CreateReplacement(path, options));
+    const std::string bytes = "new " + std::to_string(k);
+    files.back()->Write(bytes.data(), bytes.size());
+    jobs.emplace_back([&ranOn, k, file = files.back().get()] {
+      ranOn[k] = std::this_thread::get_id();
+      return file->Flush();
+    });
+  }
+  Replace(dir.PathOf("d3.jww"), "another program's");
+
+  const std::vector<jww::FileStatus> flushed = Files().StartFlushTogether(jobs)->Wait();
+  ASSERT_EQ(flushed.size(), kFiles);
+  for (size_t k = 0; k < kFiles; ++k) {
+    SCOPED_TRACE("file " + std::to_string(k));
+    EXPECT_TRUE(flushed[k].IsOk()) << flushed[k].Message();
+    EXPECT_NE(ranOn[k], std::this_thread::get_id());
+    EXPECT_TRUE(files[k]->Flush().IsOk());
+    if (k == 3) {
+      EXPECT_THROW(files[k]->Commit(), jww::CFileException);
+      files[k].reset();
+    } else {
+      files[k]->Commit();
+    }
+  }
+  for (size_t k = 0; k < kFiles; ++k) {
+    EXPECT_EQ(ReadAll(dir.PathOf("d" + std::to_string(k) + ".jww")),
+              k == 3 ? "another program's" : "new " + std::to_string(k));
+  }
+  EXPECT_EQ(EntriesIn(dir.Folder()), kFiles);
 }
 
 }  // namespace
