@@ -63,33 +63,45 @@ std::wstring Wide(std::string_view utf8) {
 // ---- interrupts -------------------------------------------------------------------------
 
 // The interrupt state, shared with the console's control handler (which runs on a thread of
-// its own): the first event is noted, a second one removes the temporary file being written
+// its own): the first event is noted, a second one removes the temporary files being written
 // and ends the process, unless a file is being rewritten in place at that moment.
 std::atomic<int> g_interruptSignal{0};
 std::atomic<bool> g_scopeActive{false};
 std::atomic<bool> g_rewritingInPlace{false};
 std::mutex g_tempMutex;
-std::wstring g_tempPath;  // guarded by g_tempMutex
+// The temporary files being written (a batch has many at once), guarded by g_tempMutex.
+std::vector<std::wstring> g_tempPaths;
+
+FILETIME Now() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return now;
+}
+
+// When the run began (the last InterruptScope, or the process): only temporary files written
+// before it can be leftovers of an earlier run. Guarded by g_tempMutex.
+FILETIME g_runStart = Now();
 
 void RegisterTempFile(const std::wstring& path) {
   const std::lock_guard<std::mutex> lock(g_tempMutex);
-  g_tempPath = path;
+  g_tempPaths.push_back(path);
 }
 
-void UnregisterTempFile() {
+void UnregisterTempFile(const std::wstring& path) {
   const std::lock_guard<std::mutex> lock(g_tempMutex);
-  g_tempPath.clear();
+  const auto found = std::find(g_tempPaths.begin(), g_tempPaths.end(), path);
+  if (found != g_tempPaths.end()) g_tempPaths.erase(found);
 }
 
 bool TempFileRegistered() {
   const std::lock_guard<std::mutex> lock(g_tempMutex);
-  return !g_tempPath.empty();
+  return !g_tempPaths.empty();
 }
 
-void RemoveRegisteredTempFile() {
+void RemoveRegisteredTempFiles() {
   const std::lock_guard<std::mutex> lock(g_tempMutex);
-  if (!g_tempPath.empty()) ::DeleteFileW(g_tempPath.c_str());
-  g_tempPath.clear();
+  for (const std::wstring& path : g_tempPaths) ::DeleteFileW(path.c_str());
+  g_tempPaths.clear();
 }
 
 // The signal number a console event stands for, as the exit code 128 + N tells it.
@@ -117,11 +129,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
          waited += 20) {
       ::Sleep(20);
     }
-    RemoveRegisteredTempFile();
+    RemoveRegisteredTempFiles();
     return FALSE;
   }
   if (!first && !g_rewritingInPlace) {
-    RemoveRegisteredTempFile();
+    RemoveRegisteredTempFiles();
     ::ExitProcess(static_cast<UINT>(128 + signalNumber));
   }
   return TRUE;
@@ -328,7 +340,12 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, last);
 }
 
-// A hidden name beside `path` for a temporary file: ".NAME.NNNNNN.tmp".
+// Temporary files are named ".NAME.tav1-PID.NNNNNN.tmp" beside the file NAME they are to
+// become (PID the writing process), so that a later run recognises the leftovers of a crash.
+constexpr std::string_view kTempMark = ".tav1-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+// A hidden name beside `path` for a temporary file of this process.
 std::string TempPathFor(const std::string& path, unsigned number) {
   size_t last = std::string::npos;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -342,9 +359,40 @@ std::string TempPathFor(const std::string& path, unsigned number) {
     --cut;
   }
   name.resize(cut);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%06u.tmp", number % 1000000);
-  return prefix + "." + name + suffix;
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "%lu.%06u", static_cast<unsigned long>(::GetCurrentProcessId()),
+                number % 1000000);
+  return prefix + "." + name + std::string(kTempMark) + suffix + std::string(kTempEnd);
+}
+
+// The process that wrote a temporary file of this program named `name`, or 0 when the name
+// is not of that form.
+DWORD WriterOfTempName(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.' || name.size() < kTempEnd.size() ||
+      name.substr(name.size() - kTempEnd.size()) != kTempEnd) {
+    return 0;
+  }
+  name.remove_suffix(kTempEnd.size());
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos) return 0;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return 0;
+  DWORD writer = 0;
+  for (const char c : rest.substr(0, dot)) {
+    if (c < '0' || c > '9' || writer > 100000000) return 0;
+    writer = writer * 10 + static_cast<DWORD>(c - '0');
+  }
+  return writer;
+}
+
+// True while a process of that number runs (or may: one this user cannot look at).
+bool ProcessRunning(DWORD processId) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
 }
 
 // Creates a new temporary file beside `path`, opened for writing without sharing.
@@ -482,7 +530,7 @@ class Win32ReplacementFile final : public ReplacementFile {
     if (!m_committed) {
       m_handle.Reset();
       ::DeleteFileW(m_tempPath.c_str());
-      UnregisterTempFile();
+      UnregisterTempFile(m_tempPath);
     }
   }
 
@@ -568,7 +616,7 @@ class Win32ReplacementFile final : public ReplacementFile {
       }
     }
     m_committed = true;
-    UnregisterTempFile();
+    UnregisterTempFile(m_tempPath);
   }
 
  private:
@@ -791,7 +839,7 @@ class Win32FileServices final : public FileServices {
       ::SetFileAttributesW(wideTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
       ::DeleteFileW(wideTemp.c_str());
     }
-    UnregisterTempFile();
+    UnregisterTempFile(wideTemp);
     return result;
   }
 
@@ -805,6 +853,31 @@ class Win32FileServices final : public FileServices {
     return StartFlushThread(std::move(jobs), [this](const FlushJobs& flushJobs, auto& results) {
       FlushTogether(flushJobs, results);
     });
+  }
+
+  void RemoveLeftovers(const std::string& folder) override {
+    std::string prefix = folder.empty() ? std::string(".") : folder;
+    if (!IsSeparator(prefix.back())) prefix += '\\';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(FullPath(Wide(prefix + "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME runStart;
+    {
+      const std::lock_guard<std::mutex> lock(g_tempMutex);
+      runStart = g_runStart;
+    }
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const std::string name = Utf8FromUtf16(
+          std::u16string_view(reinterpret_cast<const char16_t*>(found.cFileName)));
+      const DWORD writer = WriterOfTempName(name);
+      if (writer == 0 || writer == ::GetCurrentProcessId() || ProcessRunning(writer)) continue;
+      if (::CompareFileTime(&found.ftLastWriteTime, &runStart) >= 0) continue;
+      const std::wstring path = FullPath(Wide(prefix + name));
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileW(path.c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
   }
 
   bool IsDirectory(const std::string& path) override {
@@ -884,6 +957,10 @@ FileServices& FileServices::Native() {
 
 InterruptScope::InterruptScope() {
   g_interruptSignal = 0;
+  {
+    const std::lock_guard<std::mutex> lock(g_tempMutex);
+    g_runStart = Now();
+  }
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   g_scopeActive = true;
 }

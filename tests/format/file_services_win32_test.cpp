@@ -258,5 +258,60 @@ TEST(FileServicesWin32Test, ReplacementsFlushedTogetherCommitAndKeepTheirChecks)
   EXPECT_EQ(EntriesIn(dir.Folder()), kFiles);
 }
 
+// The temporary files a crashed run left beside its drawings are removed by the next run
+// that writes there: only names of this program's form, written by a process that is gone,
+// before the run began. Everything else stays.
+TEST(FileServicesWin32Test, LeftoversOfAGoneRunAreRemovedAndNothingElse) {
+  TempDir dir;
+  const std::string self = std::to_string(::GetCurrentProcessId());
+  // 999999 is no process: Windows numbers processes in fours.
+  const std::string gone = ".a.jww.tav1-999999.123456.tmp";
+  const std::string goneButNew = ".b.jww.tav1-999999.654321.tmp";
+  const std::string mine = ".c.jww.tav1-" + self + ".111111.tmp";
+  const std::string otherForm = ".d.jww.999999.222222.tmp";
+  const std::string drawing = "e.jww";
+  for (const std::string& name : {gone, goneButNew, mine, otherForm, drawing}) {
+    Replace(dir.PathOf(name), "bytes");
+  }
+  // Written long before this run, except goneButNew.
+  FILETIME longAgo{};
+  SYSTEMTIME then{2020, 1, 3, 1, 12, 0, 0, 0};
+  ASSERT_TRUE(::SystemTimeToFileTime(&then, &longAgo));
+  for (const std::string& name : {gone, mine, otherForm, drawing}) {
+    HANDLE file = ::CreateFileW(Wide(dir.PathOf(name)).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &longAgo));
+    ::CloseHandle(file);
+  }
+  ::SetFileAttributesW(Wide(dir.PathOf(gone)).c_str(), FILE_ATTRIBUTE_HIDDEN);
+
+  Files().RemoveLeftovers(dir.Folder());
+
+  for (const std::string& name : {gone, goneButNew, mine, otherForm, drawing}) {
+    const bool left = std::filesystem::exists(jww::NativePath(dir.PathOf(name)));
+    EXPECT_EQ(left, name != gone) << name;
+  }
+}
+
+// A replacement's temporary file has the form a later run recognises.
+TEST(FileServicesWin32Test, ATemporaryFileIsNamedForTheDrawingAndTheProcess) {
+  TempDir dir;
+  const std::string path = dir.PathOf("f.jww");
+  std::unique_ptr<jww::ReplacementFile> file = Files().CreateReplacement(path);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(jww::NativePath(dir.Folder()))) {
+    const std::u16string name = entry.path().filename().u16string();
+    names.push_back(jww::Utf8FromUtf16(name));
+  }
+  ASSERT_EQ(names.size(), 1u);
+  const std::string prefix = ".f.jww.tav1-" + std::to_string(::GetCurrentProcessId()) + ".";
+  EXPECT_EQ(names[0].substr(0, prefix.size()), prefix) << names[0];
+  EXPECT_EQ(names[0].size(), prefix.size() + 6 + 4) << names[0];
+  file.reset();
+  EXPECT_EQ(EntriesIn(dir.Folder()), 0u);
+}
+
 }  // namespace
 }  // namespace tav1::test
