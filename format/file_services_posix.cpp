@@ -27,6 +27,7 @@
 #include "format/exceptions.h"
 #include "format/file_services.h"
 #include "format/flush_thread.h"
+#include "format/temp_name.h"
 
 namespace jww {
 namespace {
@@ -35,7 +36,6 @@ constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kDefaultNewFileMode = 0666;
 constexpr size_t kCopyChunkSize = 1 << 16;
 // Flushes of a batch issued at once: enough for the file system to commit them together.
-constexpr size_t kFlushThreads = 8;
 // Room kept in a file name for the ".XXXXXX" suffix of a temporary file (names end at 255).
 constexpr size_t kMaxTempBaseName = 200;
 constexpr mode_t kAnyoneMayWrite = 0222;
@@ -352,34 +352,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Temporary files are named ".NAME.tav1-PID.XXXXXX" beside the file NAME they are to become
-// (NAME cut to 200 bytes, PID the writing process, XXXXXX from mkstemp): hidden, and
-// recognisable by a later run as this program's own leftovers (RemoveLeftovers).
-constexpr std::string_view kTempMark = ".tav1-";
-
+// Temporary files: ".NAME.tav1-PID.XXXXXX" (see format/temp_name.h), NAME cut to 200 bytes,
+// XXXXXX from mkstemp.
 std::string TempTemplateFor(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return prefix + "." + name.substr(0, kMaxTempBaseName) + std::string(kTempMark) +
          std::to_string(::getpid()) + ".XXXXXX";
-}
-
-// The process that wrote a temporary file of this program named `name`, or 0 when the name
-// is not of that form.
-pid_t WriterOfTempName(std::string_view name) {
-  if (name.size() < 2 || name.front() != '.') return 0;
-  const size_t mark = name.rfind(kTempMark);
-  if (mark == std::string_view::npos) return 0;
-  const std::string_view rest = name.substr(mark + kTempMark.size());
-  const size_t dot = rest.find('.');
-  if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return 0;
-  pid_t pid = 0;
-  for (const char c : rest.substr(0, dot)) {
-    if (c < '0' || c > '9' || pid > 100000000) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
 }
 
 // What a path that is not a regular file names, for the message that refuses it.
@@ -950,7 +930,7 @@ class PosixFileServices final : public FileServices {
     if (dir == nullptr) return;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     while (const struct dirent* entry = ::readdir(dir)) {
-      const pid_t writer = WriterOfTempName(entry->d_name);
+      const auto writer = static_cast<pid_t>(WriterOfTempName(entry->d_name, ""));
       if (writer == 0 || writer == ::getpid()) continue;
       // A process of that number still running may be the writer: its file stays.
       if (::kill(writer, 0) == 0 || errno == EPERM) continue;

@@ -20,6 +20,7 @@
 #include "format/exceptions.h"
 #include "format/file_services.h"
 #include "format/flush_thread.h"
+#include "format/temp_name.h"
 #include "format/unicode_text.h"
 
 namespace jww {
@@ -32,8 +33,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr size_t kMaxTempBaseName = 200;
 constexpr int kTempNameAttempts = 100;
-// Flushes of a batch's files run at once, so that the file system can commit them together.
-constexpr size_t kFlushThreads = 8;
 // The console's control handler runs on a thread of the system's own: a flushing thread has
 // nothing to hold back.
 struct NothingToHold {};
@@ -340,9 +339,7 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, last);
 }
 
-// Temporary files are named ".NAME.tav1-PID.NNNNNN.tmp" beside the file NAME they are to
-// become (PID the writing process), so that a later run recognises the leftovers of a crash.
-constexpr std::string_view kTempMark = ".tav1-";
+// Temporary files: ".NAME.tav1-PID.NNNNNN.tmp" (see format/temp_name.h).
 constexpr std::string_view kTempEnd = ".tmp";
 
 // A hidden name beside `path` for a temporary file of this process.
@@ -363,27 +360,6 @@ std::string TempPathFor(const std::string& path, unsigned number) {
   std::snprintf(suffix, sizeof suffix, "%lu.%06u", static_cast<unsigned long>(::GetCurrentProcessId()),
                 number % 1000000);
   return prefix + "." + name + std::string(kTempMark) + suffix + std::string(kTempEnd);
-}
-
-// The process that wrote a temporary file of this program named `name`, or 0 when the name
-// is not of that form.
-DWORD WriterOfTempName(std::string_view name) {
-  if (name.size() < 2 || name.front() != '.' || name.size() < kTempEnd.size() ||
-      name.substr(name.size() - kTempEnd.size()) != kTempEnd) {
-    return 0;
-  }
-  name.remove_suffix(kTempEnd.size());
-  const size_t mark = name.rfind(kTempMark);
-  if (mark == std::string_view::npos) return 0;
-  const std::string_view rest = name.substr(mark + kTempMark.size());
-  const size_t dot = rest.find('.');
-  if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return 0;
-  DWORD writer = 0;
-  for (const char c : rest.substr(0, dot)) {
-    if (c < '0' || c > '9' || writer > 100000000) return 0;
-    writer = writer * 10 + static_cast<DWORD>(c - '0');
-  }
-  return writer;
 }
 
 // True while a process of that number runs (or may: one this user cannot look at).
@@ -870,7 +846,7 @@ class Win32FileServices final : public FileServices {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
       const std::string name = Utf8FromUtf16(
           std::u16string_view(reinterpret_cast<const char16_t*>(found.cFileName)));
-      const DWORD writer = WriterOfTempName(name);
+      const auto writer = static_cast<DWORD>(WriterOfTempName(name, kTempEnd));
       if (writer == 0 || writer == ::GetCurrentProcessId() || ProcessRunning(writer)) continue;
       if (::CompareFileTime(&found.ftLastWriteTime, &runStart) >= 0) continue;
       const std::wstring path = FullPath(Wide(prefix + name));

@@ -17,6 +17,10 @@ namespace jww {
 
 using FlushJobs = std::vector<std::function<FileStatus()>>;
 
+// Flushes of a batch's files run this many at once, so that the file system can commit them
+// together.
+inline constexpr size_t kFlushThreads = 8;
+
 // Runs `jobs` on up to `threads` threads at once, the calling thread one of them, and stores
 // each outcome in `results` in the order of the jobs: the file system can then commit the
 // flushes together. A `Guard` is held while the other threads are started (they inherit what
