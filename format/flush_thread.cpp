@@ -25,7 +25,8 @@ class ThreadFlush final : public PendingFlush {
     try {
       m_run(m_jobs, m_results);
     } catch (const std::exception&) {
-      // No threads to flush with: one after the other here (a flush done is not redone).
+      // Nothing may leave a thread: without memory to spread the flushes over threads, they
+      // run one after the other here (a flush already done returns at once).
       m_results.clear();
       for (const auto& job : m_jobs) m_results.push_back(job());
     }
