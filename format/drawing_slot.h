@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/byte_buffer.h"
 #include "format/file.h"
 #include "format/file_services.h"
 #include "format/kiso.h"
@@ -125,7 +126,7 @@ class DrawingSlot {
   // The bytes of the file read last by LoadHeaderFrom: kept for their buffer, used again.
   std::string m_fileBuffer;
   // The window over a file read in blocks; kept from one drawing to the next.
-  std::vector<char> m_block;
+  ByteBuffer m_block;
 };
 
 }  // namespace jww

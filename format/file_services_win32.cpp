@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/byte_buffer.h"
 #include "format/exceptions.h"
 #include "format/file_services.h"
 #include "format/flush_thread.h"
@@ -468,7 +469,7 @@ class Win32ReadFile final : public CFile {
   UniqueHandle m_handle;
   uint64_t m_length;
   uint64_t m_filePosition = 0;
-  std::vector<char> m_readAhead;
+  ByteBuffer m_readAhead;
   size_t m_readAheadBegin = 0;
   size_t m_readAheadEnd = 0;
 };

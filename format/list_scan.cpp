@@ -432,7 +432,7 @@ ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& re
   return scan;
 }
 
-ScanStream::ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset,
+ScanStream::ScanStream(CFile& file, ByteBuffer& buffer, uint64_t offset,
                        std::string_view alreadyRead, bool atEnd, CFile* copyTo)
     : m_file(file),
       m_buffer(buffer),

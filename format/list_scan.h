@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/byte_buffer.h"
 #include "format/class_registry.h"
 #include "format/file.h"
 
@@ -49,7 +50,7 @@ class ScanStream {
   // `alreadyRead` are the bytes of the file from `offset` on that were read before (the end
   // of the block the header was read from); they are handed on first.
   // `atEnd`: the file is known to end after them.
-  ScanStream(CFile& file, std::vector<char>& buffer, uint64_t offset, std::string_view alreadyRead,
+  ScanStream(CFile& file, ByteBuffer& buffer, uint64_t offset, std::string_view alreadyRead,
              bool atEnd, CFile* copyTo = nullptr);
 
   // The bytes in the window.
@@ -74,7 +75,7 @@ class ScanStream {
   void HandOn(const char* bytes, size_t count);
 
   CFile& m_file;
-  std::vector<char>& m_buffer;
+  ByteBuffer& m_buffer;
   CFile* m_copyTo;
   const uint64_t m_length;
   char* m_end;
