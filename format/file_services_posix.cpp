@@ -24,9 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "format/byte_buffer.h"
 #include "format/exceptions.h"
 #include "format/file_services.h"
 #include "format/flush_thread.h"
+#include "format/released_files_posix.h"
 #include "format/temp_name.h"
 
 namespace jww {
@@ -454,7 +456,7 @@ class PosixReadFile final : public CFile {
   UniqueFd m_fd;
   uint64_t m_length;
   uint64_t m_filePosition = 0;  // bytes taken from the file so far
-  std::vector<char> m_readAhead;
+  ByteBuffer m_readAhead;
   size_t m_readAheadBegin = 0;
   size_t m_readAheadEnd = 0;
 };
@@ -556,11 +558,15 @@ class PosixReplacementFile final : public ReplacementFile {
     }
     CheckStillExpected(m_target, m_path, m_expected);
     if (g_interruptSignal != 0) ThrowInterrupted(m_path);
+    const int replaced = HoldBeforeReplacing(m_target);
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
-      ThrowFileError(errno, m_path, "cannot replace the file");
+      const int error = errno;
+      if (replaced >= 0) ::close(replaced);
+      ThrowFileError(error, m_path, "cannot replace the file");
     }
     m_committed = true;
     UnregisterTempFile(m_slot);
+    ReleaseLater(replaced);
     return FolderOf(m_target);
   }
 
@@ -791,11 +797,15 @@ class PosixStagedCopy final : public StagedCopy {
     if (g_interruptSignal != 0) {
       return FileStatus::Error(FileStatus::interrupted, "the run was interrupted", EINTR);
     }
+    const int replaced = HoldBeforeReplacing(m_to);  // an older backup, as a rule
     if (::rename(m_tempPath.c_str(), m_to.c_str()) != 0) {
-      return ErrnoStatus(errno, "cannot give the copy the name " + m_to);
+      const int error = errno;
+      if (replaced >= 0) ::close(replaced);
+      return ErrnoStatus(error, "cannot give the copy the name " + m_to);
     }
     m_named = true;
     UnregisterTempFile(m_slot);
+    ReleaseLater(replaced);
     folderToSync = FolderOf(m_to);
     return FileStatus::Ok();
   }

@@ -1,0 +1,122 @@
+#include "format/released_files_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace jww {
+namespace {
+
+// Local file systems whose rename over a file held open behaves as over one that is not (the
+// old file loses its name at once and is freed at its last close). Network file systems are
+// left out: some keep a file held open under a name of its own, some refuse the rename.
+bool IsLocalFileSystem(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0xF2F52010UL:  // F2FS
+    case 0x01021994UL:  // tmpfs
+    case 0x794C7630UL:  // overlayfs (containers), over one of these
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Beyond this many waiting files a caller closes its own: the descriptors a run may hold at
+// once stay few.
+constexpr size_t kMaxWaiting = 64;
+
+class Releaser {
+ public:
+  // Takes `fd` when the thread runs or can be started and there is room; false otherwise.
+  bool Take(int fd) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_waiting.size() + m_closing >= kMaxWaiting || !StartThread()) return false;
+    m_waiting.push_back(fd);
+    m_work.notify_one();
+    return true;
+  }
+
+  void WaitUntilAllClosed() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_waiting.empty() && m_closing == 0; });
+  }
+
+ private:
+  // Under m_mutex.
+  bool StartThread() {
+    if (m_started) return true;
+    // The thread takes no signal: the interrupt handlers run on the threads that do the
+    // run's work.
+    sigset_t all;
+    sigset_t saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    try {
+      std::thread([this] { Run(); }).detach();
+      m_started = true;
+    } catch (const std::system_error&) {
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return m_started;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_work.wait(lock, [this] { return !m_waiting.empty(); });
+      const int fd = m_waiting.front();
+      m_waiting.pop_front();
+      ++m_closing;
+      lock.unlock();
+      ::close(fd);
+      lock.lock();
+      --m_closing;
+      if (m_waiting.empty() && m_closing == 0) m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_work;
+  std::condition_variable m_done;
+  std::deque<int> m_waiting;
+  size_t m_closing = 0;
+  bool m_started = false;
+};
+
+// Never destroyed: its thread may still be closing a file while the process ends.
+Releaser& TheReleaser() {
+  static Releaser* const releaser = new Releaser;
+  return *releaser;
+}
+
+}  // namespace
+
+int HoldBeforeReplacing(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct statfs fileSystem;
+  if (::fstatfs(fd, &fileSystem) != 0 || !IsLocalFileSystem(fileSystem.f_type)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReleaseLater(int fd) {
+  if (fd < 0) return;
+  if (!TheReleaser().Take(fd)) ::close(fd);
+}
+
+void WaitForReleasedFiles() { TheReleaser().WaitUntilAllClosed(); }
+
+}  // namespace jww
