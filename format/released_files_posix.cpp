@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -31,16 +33,25 @@ bool IsLocalFileSystem(long type) {
   }
 }
 
-// Beyond this many waiting files a caller closes its own: the descriptors a run may hold at
-// once stay few.
-constexpr size_t kMaxWaiting = 64;
+// Files are closed on this many threads at once: on a disk that discards freed blocks, a
+// close can wait a millisecond, longer than a batch takes to rename its files.
+constexpr size_t kThreads = 4;
+
+// Beyond this many waiting files a caller closes its own, so that a run never holds more
+// than a quarter of the descriptors it may open.
+size_t MaxWaiting() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+  return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur / 4), 0, 256);
+}
 
 class Releaser {
  public:
-  // Takes `fd` when the thread runs or can be started and there is room; false otherwise.
+  // Takes `fd` when a closing thread runs or can be started and there is room; false
+  // otherwise.
   bool Take(int fd) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_waiting.size() + m_closing >= kMaxWaiting || !StartThread()) return false;
+    if (m_waiting.size() + m_closing >= m_maxWaiting || !StartThread()) return false;
     m_waiting.push_back(fd);
     m_work.notify_one();
     return true;
@@ -52,7 +63,7 @@ class Releaser {
   }
 
  private:
-  // Under m_mutex.
+  // Under m_mutex. True when at least one thread runs.
   bool StartThread() {
     if (m_started) return true;
     // The thread takes no signal: the interrupt handlers run on the threads that do the
@@ -61,10 +72,13 @@ class Releaser {
     sigset_t saved;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
-    try {
-      std::thread([this] { Run(); }).detach();
-      m_started = true;
-    } catch (const std::system_error&) {
+    for (size_t k = 0; k < kThreads; ++k) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        m_started = true;
+      } catch (const std::system_error&) {
+        break;
+      }
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return m_started;
@@ -90,6 +104,7 @@ class Releaser {
   std::condition_variable m_done;
   std::deque<int> m_waiting;
   size_t m_closing = 0;
+  const size_t m_maxWaiting = MaxWaiting();
   bool m_started = false;
 };
 

@@ -1,4 +1,4 @@
-// Files that a rename has just put out of the way are closed on a thread of their own.
+// Files that a rename has just put out of the way are closed on threads of their own.
 //
 // When a new file is renamed over an old one that nothing holds open, the old file is freed
 // inside the rename: its blocks are given back, and on a file system mounted to discard the
@@ -17,7 +17,7 @@ namespace jww {
 // the rename (a network file system) or a file would be left behind. Never follows a link.
 int HoldBeforeReplacing(const std::string& path);
 
-// Closes `fd` on the releasing thread; here at once when many are waiting already or no
+// Closes `fd` on a releasing thread; here at once when many are waiting already or no
 // thread can be had. Nothing for -1.
 void ReleaseLater(int fd);
 

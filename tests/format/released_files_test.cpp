@@ -1,4 +1,4 @@
-// Files put out of the way by a rename are closed on the releasing thread: none of them stays
+// Files put out of the way by a rename are closed on the releasing threads: none of them stays
 // open, however many a run replaces, and the replacements and backups are in place as before.
 #include "format/released_files_posix.h"
 
@@ -44,8 +44,9 @@ std::multiset<FileKey> OpenFiles() {
   return open;
 }
 
-// More than the releasing thread lets wait at once, so that callers also close their own.
-constexpr int kDrawings = 150;
+// Twice as many replaced files as the releasing threads let wait at once, so that callers
+// also close their own.
+constexpr int kDrawings = 300;
 
 TEST(ReleasedFilesTest, EveryFileReplacedByARunIsLetGoAndTheNewOnesAreInPlace) {
   TempDir dir;
