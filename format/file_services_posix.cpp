@@ -558,15 +558,12 @@ class PosixReplacementFile final : public ReplacementFile {
     }
     CheckStillExpected(m_target, m_path, m_expected);
     if (g_interruptSignal != 0) ThrowInterrupted(m_path);
-    const int replaced = HoldBeforeReplacing(m_target);
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+    if (!RenameReleasingReplaced(m_tempPath, m_target)) {
       const int error = errno;
-      if (replaced >= 0) ::close(replaced);
       ThrowFileError(error, m_path, "cannot replace the file");
     }
     m_committed = true;
     UnregisterTempFile(m_slot);
-    ReleaseLater(replaced);
     return FolderOf(m_target);
   }
 
@@ -797,15 +794,13 @@ class PosixStagedCopy final : public StagedCopy {
     if (g_interruptSignal != 0) {
       return FileStatus::Error(FileStatus::interrupted, "the run was interrupted", EINTR);
     }
-    const int replaced = HoldBeforeReplacing(m_to);  // an older backup, as a rule
-    if (::rename(m_tempPath.c_str(), m_to.c_str()) != 0) {
+    // Over an older backup, as a rule.
+    if (!RenameReleasingReplaced(m_tempPath, m_to)) {
       const int error = errno;
-      if (replaced >= 0) ::close(replaced);
       return ErrnoStatus(error, "cannot give the copy the name " + m_to);
     }
     m_named = true;
     UnregisterTempFile(m_slot);
-    ReleaseLater(replaced);
     folderToSync = FolderOf(m_to);
     return FileStatus::Ok();
   }

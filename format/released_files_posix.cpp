@@ -1,5 +1,6 @@
 #include "format/released_files_posix.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -42,7 +43,7 @@ constexpr size_t kThreads = 4;
 size_t MaxWaiting() {
   struct rlimit limit;
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
-  return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur / 4), 0, 256);
+  return std::min<size_t>(static_cast<size_t>(limit.rlim_cur / 4), 256);
 }
 
 class Releaser {
@@ -130,6 +131,18 @@ int HoldBeforeReplacing(const std::string& path) {
 void ReleaseLater(int fd) {
   if (fd < 0) return;
   if (!TheReleaser().Take(fd)) ::close(fd);
+}
+
+bool RenameReleasingReplaced(const std::string& from, const std::string& to) {
+  const int replaced = HoldBeforeReplacing(to);
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    if (replaced >= 0) ::close(replaced);
+    errno = error;
+    return false;
+  }
+  ReleaseLater(replaced);
+  return true;
 }
 
 void WaitForReleasedFiles() { TheReleaser().WaitUntilAllClosed(); }

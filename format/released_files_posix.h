@@ -21,6 +21,10 @@ int HoldBeforeReplacing(const std::string& path);
 // thread can be had. Nothing for -1.
 void ReleaseLater(int fd);
 
+// rename(from, to), with the file it puts out of the way (if any) held across it and closed
+// by ReleaseLater. False with errno set when the rename fails; nothing is then held.
+bool RenameReleasingReplaced(const std::string& from, const std::string& to);
+
 // Returns once every file handed to ReleaseLater is closed.
 void WaitForReleasedFiles();
 
