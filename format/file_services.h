@@ -131,6 +131,15 @@ class ReplacementFile : public CFile {
 
 // A copy written beside the name it is to take (FileServices::StartCopy): Flush makes it
 // durable, CommitInFolder gives it its name. Destroyed before that, it leaves no file behind.
+//
+// A backup from StartBackupOfReplaced may instead be the source's own file, which a new file
+// is about to replace: Flush makes the source's bytes durable, CommitInFolder gives the file a
+// second, temporary name beside `to` (durable once the folder is flushed), and Settle, called
+// once the new file has been put in the source's place or has failed to be, gives `to` the
+// file itself when the source has lost its name, or a copy of its bytes when it has not.
+// Destroyed unsettled, it takes the second name away again if the source still has its own,
+// and otherwise leaves the file under it for a later run (FileServices::RemoveLeftovers).
+//
 // This base class is the copy the default StartCopy already made in full: nothing is left.
 class StagedCopy {
  public:
@@ -138,6 +147,13 @@ class StagedCopy {
   virtual FileStatus Flush() { return FileStatus::Ok(); }
   // The folder to flush with FileServices::SyncFolder, "" when nothing is left to do.
   virtual FileStatus CommitInFolder(std::string& folderToSync) {
+    folderToSync.clear();
+    return FileStatus::Ok();
+  }
+  // After CommitInFolder and the source's replacement (done or failed); nothing to do for a
+  // copy. `folderToSync` as for CommitInFolder. Not ok: `to` still holds what it held, and
+  // the source's old bytes are either the source's still or under the temporary name.
+  virtual FileStatus Settle(std::string& folderToSync) {
     folderToSync.clear();
     return FileStatus::Ok();
   }
@@ -192,6 +208,15 @@ class FileServices {
     status = CopyFile(from, to, expected);
     return status.IsOk() ? std::make_unique<StagedCopy>() : nullptr;
   }
+  // StartCopy for a backup of `from` just before a new file replaces it by a rename: where the
+  // system can, the backup is not a copy but the file `from` itself, moved aside into `to`
+  // once its replacement has its name (see StagedCopy); it keeps every byte, its permissions,
+  // owner, times and attributes. Elsewhere, and by default, a copy as StartCopy makes.
+  virtual std::unique_ptr<StagedCopy> StartBackupOfReplaced(
+      const std::string& from, const std::string& to, const std::optional<FileIdentity>& expected,
+      FileStatus& status) {
+    return StartCopy(from, to, expected, status);
+  }
   // Runs every job (each a Flush of a replacement or a copy) and stores its outcome in
   // `results`: where the system commits flushes together, several at a time. By default one
   // after the other.
@@ -214,6 +239,8 @@ class FileServices {
   virtual void SyncFolder(const std::string& folder) { (void)folder; }
   // Removes the temporary files that runs of this program left in `folder` when they were
   // ended before they could (a crash, a power cut), and that no running program is writing.
+  // A drawing's own file kept as its backup under a temporary name gets the backup's name
+  // when the drawing has a new file; a second name of a drawing that kept its own goes.
   virtual void RemoveLeftovers(const std::string& folder) { (void)folder; }
 
   // True when `path` names an existing folder.

@@ -4,6 +4,7 @@
 // the interrupt signals that end a run between two files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "format/exceptions.h"
 #include "format/file_services.h"
 #include "format/flush_thread.h"
+#include "format/local_file_system_posix.h"
 #include "format/released_files_posix.h"
 #include "format/temp_name.h"
 
@@ -37,9 +39,6 @@ namespace {
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kDefaultNewFileMode = 0666;
 constexpr size_t kCopyChunkSize = 1 << 16;
-// Flushes of a batch issued at once: enough for the file system to commit them together.
-// Room kept in a file name for the ".XXXXXX" suffix of a temporary file (names end at 255).
-constexpr size_t kMaxTempBaseName = 200;
 constexpr mode_t kAnyoneMayWrite = 0222;
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -814,6 +813,194 @@ class PosixStagedCopy final : public StagedCopy {
   bool m_named = false;
 };
 
+// A copy of the open file `fd` (the file at `fromPath`) over `to`, made in a temporary file
+// beside it, flushed and renamed; `to`'s folder is then left to flush.
+FileStatus CopyOpenFileOver(int fd, const std::string& fromPath, const std::string& to) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return ErrnoStatus(errno, "cannot read " + fromPath);
+  if (::lseek(fd, 0, SEEK_SET) != 0) return ErrnoStatus(errno, "cannot read " + fromPath);
+  std::string tempPath = TempTemplateFor(to);
+  const int copyFd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+  if (copyFd < 0) return ErrnoStatus(errno, "cannot create a file beside " + to);
+  PosixStagedCopy copy(to, std::move(tempPath), copyFd);
+  if (FileStatus made = CopyInto(fd, copy.Fd(), status, fromPath, to); !made.IsOk()) return made;
+  if (FileStatus flushed = copy.Flush(); !flushed.IsOk()) return flushed;
+  std::string folder;
+  return copy.CommitInFolder(folder);
+}
+
+// A kept file's temporary name beside `to` (see kKeptEnding), six random characters in it.
+std::string KeptNameFor(const std::string& to) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = TempTemplateFor(to);
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    const auto now = static_cast<unsigned long long>(Now().tv_nsec);
+    for (size_t k = 0; k < sizeof random; ++k)
+      random[k] = static_cast<unsigned char>(now >> (5 * k));
+  }
+  for (size_t k = 0; k < sizeof random; ++k) {
+    name[name.size() - sizeof random + k] = kLetters[random[k] % (sizeof kLetters - 1)];
+  }
+  return name + std::string(kKeptEnding);
+}
+
+// The backup of a drawing that a new file replaces, made of the drawing's own file (see
+// StagedCopy): no byte of it is written again. Held open from the start, so that every step
+// acts on the file that was read, whatever its name is by then.
+class PosixKeptOriginal final : public StagedCopy {
+ public:
+  PosixKeptOriginal(std::string from, std::string to, int fd, std::optional<FileIdentity> read)
+      : m_from(std::move(from)), m_to(std::move(to)), m_fd(fd), m_read(std::move(read)) {}
+  ~PosixKeptOriginal() override {
+    // Still a second name of the drawing, it goes; the drawing's only name, it stays for a
+    // later run to give it the backup's name.
+    if (m_state == State::secondName && LinkCount() > 1) ::unlink(m_keptPath.c_str());
+  }
+  PosixKeptOriginal(const PosixKeptOriginal&) = delete;
+  PosixKeptOriginal& operator=(const PosixKeptOriginal&) = delete;
+
+  // May run on a flushing thread. The drawing's bytes may be another program's, written and
+  // not yet flushed; a file already on disk costs next to nothing.
+  FileStatus Flush() override {
+    if (m_flushed) return FileStatus::Ok();
+    if (::fsync(m_fd.Get()) != 0) return ErrnoStatus(errno, "cannot flush " + m_from);
+    m_flushed = true;
+    return FileStatus::Ok();
+  }
+
+  FileStatus CommitInFolder(std::string& folderToSync) override {
+    folderToSync.clear();
+    if (m_state != State::held) return FileStatus::Ok();
+    if (FileStatus flushed = Flush(); !flushed.IsOk()) return flushed;
+    if (g_interruptSignal != 0) {
+      return FileStatus::Error(FileStatus::interrupted, "the run was interrupted", EINTR);
+    }
+    folderToSync = FolderOf(m_to);
+    if (GiveSecondName()) {
+      m_state = State::secondName;
+      return FileStatus::Ok();
+    }
+    // No second name here after all (no /proc, a file system or a rule that refuses one):
+    // the bytes are copied.
+    FileStatus copied = CopyOpenFileOver(m_fd.Get(), m_from, m_to);
+    if (!copied.IsOk()) {
+      folderToSync.clear();
+      return copied;
+    }
+    m_state = State::settled;
+    return FileStatus::Ok();
+  }
+
+  FileStatus Settle(std::string& folderToSync) override {
+    folderToSync.clear();
+    if (m_state != State::secondName) return FileStatus::Ok();
+    folderToSync = FolderOf(m_to);
+    const nlink_t links = LinkCount();
+    if (links == 0) {
+      m_state = State::left;
+      return ErrnoStatus(errno, "cannot read " + m_keptPath);
+    }
+    if (links == 1) {
+      // The drawing's name is its new file's: the old file becomes the backup, over an older
+      // one as a rule.
+      if (!RenameReleasingReplaced(m_keptPath, m_to)) {
+        const int error = errno;
+        m_state = State::left;
+        return ErrnoStatus(error, "cannot give the backup the name " + m_to);
+      }
+      m_state = State::settled;
+      return FileStatus::Ok();
+    }
+    // The drawing kept its name (its new file failed or was refused): the backup gets bytes
+    // of its own, and the second name goes. Written in place by another program since it was
+    // read, the file no longer holds the bytes that were read, only what the drawing holds
+    // now: the backup folder keeps what it had.
+    m_state = State::settled;
+    struct stat status;
+    if (m_read && (::fstat(m_fd.Get(), &status) != 0 || !IdentityOf(status).IsUnchanged(*m_read))) {
+      ::unlink(m_keptPath.c_str());
+      return FileStatus::Error(FileStatus::changed,
+                               m_from + " was written by another program since it was read");
+    }
+    FileStatus copied = CopyOpenFileOver(m_fd.Get(), m_from, m_to);
+    ::unlink(m_keptPath.c_str());
+    return copied;
+  }
+
+ private:
+  enum class State { held, secondName, settled, left };
+
+  bool GiveSecondName() {
+    const std::string source = "/proc/self/fd/" + std::to_string(m_fd.Get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      m_keptPath = KeptNameFor(m_to);
+      if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, m_keptPath.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // The names the file has now; 0 when that cannot be told.
+  nlink_t LinkCount() const {
+    struct stat status;
+    return ::fstat(m_fd.Get(), &status) == 0 ? status.st_nlink : 0;
+  }
+
+  std::string m_from;
+  std::string m_to;
+  std::string m_keptPath;
+  UniqueFd m_fd;
+  std::optional<FileIdentity> m_read;  // the file as it was read, when the caller knows it
+  State m_state = State::held;
+  bool m_flushed = false;
+};
+
+// The name of `path` after its last slash.
+std::string_view BaseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+}
+
+// Why the file `status` at `from` may not be backed up into `to`, or nothing.
+std::optional<FileStatus> RefuseBackup(const std::string& from, const std::string& to,
+                                       const struct stat& status,
+                                       const std::optional<FileIdentity>& expected) {
+  if (!S_ISREG(status.st_mode)) {
+    return FileStatus::Error(FileStatus::notRegular, from + " is not a regular file", EINVAL);
+  }
+  if (expected && !IdentityOf(status).IsUnchanged(*expected)) {
+    return FileStatus::Error(FileStatus::changed,
+                             from + " was written by another program since it was read");
+  }
+  struct stat existing;
+  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == status.st_dev &&
+      existing.st_ino == status.st_ino) {
+    return FileStatus::Error(FileStatus::sameFile,
+                             "the backup copy " + to + " is the drawing itself");
+  }
+  return std::nullopt;
+}
+
+// A kept file left by a run that ended before it could settle it (see PosixKeptOriginal):
+// the file of a drawing that has a new file becomes the backup `to`, unless `to` was named
+// after it was kept (by a run that could not settle it first: a later version); a second
+// name of a drawing that kept its own goes. True when the folder changed.
+bool SettleLeftoverKept(const std::string& path, const std::string& to, const struct stat& kept) {
+  struct stat existing;
+  const bool newerBackup =
+      ::stat(to.c_str(), &existing) == 0 && (existing.st_ctim.tv_sec > kept.st_ctim.tv_sec ||
+                                             (existing.st_ctim.tv_sec == kept.st_ctim.tv_sec &&
+                                              existing.st_ctim.tv_nsec > kept.st_ctim.tv_nsec));
+  if (kept.st_nlink > 1 || newerBackup) return ::unlink(path.c_str()) == 0;
+  return ::rename(path.c_str(), to.c_str()) == 0;
+}
+
 class PosixFileServices final : public FileServices {
  public:
   std::unique_ptr<CFile> OpenForReading(const std::string& path) override {
@@ -889,19 +1076,8 @@ class PosixFileServices final : public FileServices {
     if (!source.IsOpen()) return fail(ErrnoStatus(errno, "cannot open " + from));
     struct stat status;
     if (::fstat(source.Get(), &status) != 0) return fail(ErrnoStatus(errno, "cannot read " + from));
-    if (!S_ISREG(status.st_mode)) {
-      return fail(
-          FileStatus::Error(FileStatus::notRegular, from + " is not a regular file", EINVAL));
-    }
-    if (expected && !IdentityOf(status).IsUnchanged(*expected)) {
-      return fail(FileStatus::Error(FileStatus::changed,
-                                    from + " was written by another program since it was read"));
-    }
-    struct stat existing;
-    if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == status.st_dev &&
-        existing.st_ino == status.st_ino) {
-      return fail(FileStatus::Error(FileStatus::sameFile,
-                                    "the backup copy " + to + " is the drawing itself"));
+    if (std::optional<FileStatus> refusal = RefuseBackup(from, to, status, expected)) {
+      return fail(std::move(*refusal));
     }
 
     std::string tempPath = TempTemplateFor(to);
@@ -912,6 +1088,32 @@ class PosixFileServices final : public FileServices {
       return fail(std::move(made));
     }
     return copy;
+  }
+
+  std::unique_ptr<StagedCopy> StartBackupOfReplaced(const std::string& from, const std::string& to,
+                                                    const std::optional<FileIdentity>& expected,
+                                                    FileStatus& result) override {
+    result = FileStatus::Ok();
+    // Not through a link (the drawing's name may end up naming another file than the one
+    // held), and never a FIFO that would wait for a writer.
+    UniqueFd source(
+        ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat status;
+    struct stat folder;
+    // A file with other names keeps them, and its backup must not follow their changes; the
+    // backup folder must be on the drawing's file system, a local one; and a later run must
+    // be able to give a kept file its name back.
+    if (!source.IsOpen() || ::fstat(source.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_nlink != 1 || !IsOnLocalFileSystem(source.Get()) ||
+        BaseNameOf(to).size() >= kMaxTempBaseName || ::stat(FolderOf(to).c_str(), &folder) != 0 ||
+        folder.st_dev != status.st_dev) {
+      return StartCopy(from, to, expected, result);
+    }
+    if (std::optional<FileStatus> refusal = RefuseBackup(from, to, status, expected)) {
+      result = std::move(*refusal);
+      return nullptr;
+    }
+    return std::make_unique<PosixKeptOriginal>(from, to, source.Release(), expected);
   }
 
   void FlushTogether(const FlushJobs& jobs, std::vector<FileStatus>& results) override {
@@ -933,23 +1135,37 @@ class PosixFileServices final : public FileServices {
   void RemoveLeftovers(const std::string& folder) override {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> names;
     while (const struct dirent* entry = ::readdir(dir)) {
-      const auto writer = static_cast<pid_t>(WriterOfTempName(entry->d_name, ""));
+      if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    bool renamed = false;
+    for (const std::string& name : names) {
+      const std::string_view keptAs = OriginalNameOfKept(name);
+      const auto writer = static_cast<pid_t>(
+          WriterOfTempName(name, keptAs.empty() ? std::string_view() : kKeptEnding));
       if (writer == 0 || writer == ::getpid()) continue;
       // A process of that number still running may be the writer: its file stays.
       if (::kill(writer, 0) == 0 || errno == EPERM) continue;
-      const std::string path = prefix + entry->d_name;
+      const std::string path = prefix + name;
       struct stat status;
       if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      // A kept file has the drawing's modification time; its second name was made later.
+      const struct timespec made = keptAs.empty() ? status.st_mtim : status.st_ctim;
       const struct timespec runStart = g_runStart;
-      if (status.st_mtim.tv_sec > runStart.tv_sec ||
-          (status.st_mtim.tv_sec == runStart.tv_sec && status.st_mtim.tv_nsec >= runStart.tv_nsec)) {
+      if (made.tv_sec > runStart.tv_sec ||
+          (made.tv_sec == runStart.tv_sec && made.tv_nsec >= runStart.tv_nsec)) {
         continue;
       }
-      ::unlink(path.c_str());
+      if (keptAs.empty()) {
+        ::unlink(path.c_str());
+      } else if (SettleLeftoverKept(path, prefix + std::string(keptAs), status)) {
+        renamed = true;
+      }
     }
-    ::closedir(dir);
+    if (renamed) jww::SyncFolder(folder);
   }
 
   bool IsDirectory(const std::string& path) override {

@@ -32,7 +32,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Attributes a rewritten drawing keeps from the file it replaces.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-constexpr size_t kMaxTempBaseName = 200;
 constexpr int kTempNameAttempts = 100;
 // The console's control handler runs on a thread of the system's own: a flushing thread has
 // nothing to hold back.

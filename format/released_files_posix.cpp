@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,25 +13,10 @@
 #include <system_error>
 #include <thread>
 
+#include "format/local_file_system_posix.h"
+
 namespace jww {
 namespace {
-
-// Local file systems whose rename over a file held open behaves as over one that is not (the
-// old file loses its name at once and is freed at its last close). Network file systems are
-// left out: some keep a file held open under a name of its own, some refuse the rename.
-bool IsLocalFileSystem(long type) {
-  switch (static_cast<unsigned long>(type)) {
-    case 0xEF53UL:      // ext2, ext3, ext4
-    case 0x58465342UL:  // XFS
-    case 0x9123683EUL:  // Btrfs
-    case 0xF2F52010UL:  // F2FS
-    case 0x01021994UL:  // tmpfs
-    case 0x794C7630UL:  // overlayfs (containers), over one of these
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Files are closed on this many threads at once: on a disk that discards freed blocks, a
 // close can wait a millisecond, longer than a batch takes to rename its files.
@@ -120,8 +104,7 @@ Releaser& TheReleaser() {
 int HoldBeforeReplacing(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
-  struct statfs fileSystem;
-  if (::fstatfs(fd, &fileSystem) != 0 || !IsLocalFileSystem(fileSystem.f_type)) {
+  if (!IsOnLocalFileSystem(fd)) {
     ::close(fd);
     return -1;
   }

@@ -17,7 +17,7 @@ class Staging final : public RowStaging {
   jww::FileStatus StageBackup(jww::FileServices& files, const std::string& from,
                               const std::string& to, const jww::FileIdentity& identity) override {
     jww::FileStatus status;
-    backup = files.StartCopy(from, to, identity, status);
+    backup = files.StartBackupOfReplaced(from, to, identity, status);
     return status;
   }
 
@@ -144,7 +144,8 @@ FlushingBatch StartBatch(jww::FileServices& files, std::vector<PreparedRow> rows
 
 // Puts the rows of a flushing batch in place once their flushes are done: the backups named
 // (each Bak folder flushed once); then each drawing, still the file that was read, replaced
-// (each folder flushed once).
+// (each folder flushed once); then the backups that are the drawings' own files settled (see
+// jww::StagedCopy), before the rows that failed are told.
 void FinishBatch(CTav1Doc& doc, FlushingBatch& flushing) {
   if (!flushing.flush) return;
   jww::FileServices& files = doc.Files();
@@ -152,7 +153,8 @@ void FinishBatch(CTav1Doc& doc, FlushingBatch& flushing) {
   const std::vector<jww::FileStatus> flushed = flushing.flush->Wait();
   flushing.flush.reset();
 
-  std::vector<std::optional<jww::FileStatus>> replacementFailures(batch.size());
+  // Why a waiting row's drawing was not replaced.
+  std::vector<std::optional<std::string>> replacementFailures(batch.size());
   for (size_t k = 0; k < flushing.jobRows.size(); ++k) {
     auto [index, isBackup] = flushing.jobRows[k];
     PreparedRow& row = batch[index];
@@ -161,11 +163,15 @@ void FinishBatch(CTav1Doc& doc, FlushingBatch& flushing) {
       Fail(doc, row, files.Interrupted() ? ExecuteOutcome::interrupted : ExecuteOutcome::backupFailed,
            flushed[k].Message());
     } else {
-      replacementFailures[index] = flushed[k];
+      replacementFailures[index] = flushed[k].Message();
     }
   }
 
   std::set<std::string> folders;
+  const auto syncFolders = [&] {
+    for (const std::string& folder : folders) files.SyncFolder(folder);
+    folders.clear();
+  };
   for (PreparedRow& row : batch) {
     if (!row.waiting || !row.backup) continue;
     std::string folder;
@@ -177,34 +183,49 @@ void FinishBatch(CTav1Doc& doc, FlushingBatch& flushing) {
     }
     if (!folder.empty()) folders.insert(folder);
   }
-  for (const std::string& folder : folders) files.SyncFolder(folder);
+  syncFolders();
 
-  folders.clear();
   for (size_t k = 0; k < batch.size(); ++k) {
     PreparedRow& row = batch[k];
-    if (!row.waiting) continue;
-    if (replacementFailures[k]) {
-      FailReplacement(doc, row, replacementFailures[k]->Message());
-      continue;
-    }
+    if (!row.waiting || replacementFailures[k]) continue;
     try {
       const std::string folder = row.replacement->CommitInFolder();
       if (!folder.empty()) folders.insert(folder);
       row.waiting = false;
     } catch (const jww::CException& e) {
-      FailReplacement(doc, row, e.what());
+      replacementFailures[k] = e.what();
     } catch (const std::bad_alloc&) {
-      FailReplacement(doc, row, "out of memory while writing the file");
+      replacementFailures[k] = "out of memory while writing the file";
     }
   }
-  for (const std::string& folder : folders) files.SyncFolder(folder);
-  for (PreparedRow& row : batch) row.replacement.reset();
+  syncFolders();
+
+  // Every backup still held was named: a failed one was dropped with its row.
+  for (PreparedRow& row : batch) {
+    if (!row.backup) continue;
+    // A failure here leaves the drawing's old file under its temporary name in the backup
+    // folder, where a later run gives it its name; the row's outcome stays what it is.
+    std::string folder;
+    (void)row.backup->Settle(folder);
+    if (!folder.empty()) folders.insert(folder);
+  }
+  syncFolders();
+
+  for (size_t k = 0; k < batch.size(); ++k) {
+    if (replacementFailures[k]) FailReplacement(doc, batch[k], std::move(*replacementFailures[k]));
+  }
+  for (PreparedRow& row : batch) {
+    row.backup.reset();
+    row.replacement.reset();
+  }
 }
 
 void KeepBackup(jww::FileServices& files, jww::StagedCopy& backup) {
   if (!backup.Flush().IsOk()) return;
   std::string folder;
-  if (backup.CommitInFolder(folder).IsOk() && !folder.empty()) files.SyncFolder(folder);
+  if (!backup.CommitInFolder(folder).IsOk()) return;
+  if (!folder.empty()) files.SyncFolder(folder);
+  if (backup.Settle(folder).IsOk() && !folder.empty()) files.SyncFolder(folder);
 }
 
 // The folder of a row's file, as the file services name it.

@@ -35,15 +35,6 @@ using jww::ReplaceOptions;
 
 FileServices& Native() { return FileServices::Native(); }
 
-// The names in a folder, hidden ones included.
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 mode_t PermissionsOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
@@ -122,7 +113,7 @@ TEST(FileServicesTest, ACommittedReplacementTakesThePlaceOfTheTargetWithItsPermi
 
   EXPECT_EQ(TempDir::ReadBytes(path), "new bytes");
   EXPECT_EQ(PermissionsOf(path), 0640u);
-  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
 }
 
 TEST(FileServicesTest, ANewFileGetsTheDefaultPermissions) {
@@ -143,7 +134,7 @@ TEST(FileServicesTest, AReplacementDroppedWithoutCommitLeavesNoTrace) {
   Native().CreateReplacement(existing)->Write("new bytes", 9);
   Native().CreateReplacement(dir.PathOf("never.jww"))->Write("x", 1);
   EXPECT_EQ(TempDir::ReadBytes(existing), "old contents");
-  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
 }
 
 // Files may grow only to a limit for one test; a write beyond it fails with EFBIG.
@@ -187,7 +178,7 @@ TEST(FileServicesTest, AFailedWriteRaisesAndTheTargetStaysAsItWas) {
     }
   }
   EXPECT_EQ(TempDir::ReadBytes(path), "old contents");
-  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
 }
 
 TEST(FileServicesTest, AFailedCommitRaisesAndLeavesNoTemporaryFile) {
@@ -200,7 +191,7 @@ TEST(FileServicesTest, AFailedCommitRaisesAndLeavesNoTemporaryFile) {
   EXPECT_THROW(replacement->Commit(), CFileException);
   replacement.reset();
   EXPECT_TRUE(Native().IsDirectory(path));
-  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
 }
 
 TEST(FileServicesTest, ReplacingIsRefusedForAFolderAndForAReadOnlyFile) {
@@ -270,7 +261,7 @@ TEST(FileServicesTest, ACopyKeepsBytesPermissionsAndModificationTime) {
   ASSERT_EQ(::stat(to.c_str(), &copied), 0);
   EXPECT_EQ(copied.st_mtim.tv_sec, 981173106);
   EXPECT_EQ(copied.st_mtim.tv_nsec, 123456789);
-  EXPECT_EQ(NamesIn(dir.PathOf("Bak")), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.PathOf("Bak")), std::set<std::string>{"plan.jww"});
 }
 
 TEST(FileServicesTest, AFailedCopyIsFalseAndLeavesTheDestinationAlone) {
@@ -282,7 +273,7 @@ TEST(FileServicesTest, AFailedCopyIsFalseAndLeavesTheDestinationAlone) {
   EXPECT_EQ(TempDir::ReadBytes(to), "kept");
   TempDir::WriteBytes(dir.PathOf("plan.jww"), "x");
   EXPECT_FALSE(Native().CopyFile(dir.PathOf("plan.jww"), dir.PathOf("missing/copy.jww")).IsOk());
-  EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"copy.jww", "plan.jww"}));
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), (std::set<std::string>{"copy.jww", "plan.jww"}));
 }
 
 FileIdentity IdentityOf(const std::string& path) {
@@ -374,14 +365,14 @@ TEST(FileServicesTest, AFileWrittenByAnotherProgramSinceItWasReadIsNotReplaced) 
       replacement->Write("new bytes", 9);
       c.otherProgram(path);
       std::set<std::string> namesBefore;  // without the replacement's temporary file
-      for (const std::string& name : NamesIn(dir.Folder())) {
+      for (const std::string& name : TempDir::NamesIn(dir.Folder())) {
         if (name.rfind(".plan.jww.", 0) != 0) namesBefore.insert(name);
       }
 
       EXPECT_THROW(replacement->Commit(), CFileException);
       replacement.reset();
 
-      EXPECT_EQ(NamesIn(dir.Folder()), namesBefore) << "a temporary file was left";
+      EXPECT_EQ(TempDir::NamesIn(dir.Folder()), namesBefore) << "a temporary file was left";
       if (std::filesystem::exists(path)) {
         EXPECT_EQ(TempDir::ReadBytes(path), "theirs");
       }
@@ -409,7 +400,7 @@ TEST(FileServicesTest, AnInPlaceRewriteKeepsTheFileAndEveryLink) {
   EXPECT_EQ(TempDir::ReadBytes(path), "new bytes");
   EXPECT_EQ(TempDir::ReadBytes(link), "new bytes");
   EXPECT_TRUE(IdentityOf(path).IsSameFile(before));
-  EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
 }
 
 TEST(FileServicesTest, AReplacementKeepsOwnerGroupPermissionsAndExtendedAttributes) {
@@ -465,7 +456,7 @@ TEST(FileServicesTest, ACopyOntoTheSourceItselfOrFromAChangedSourceIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_TRUE(Native().CopyFile(path, copy, IdentityOf(path)).IsOk());
   EXPECT_EQ(TempDir::ReadBytes(copy), "written since");
-  EXPECT_EQ(NamesIn(dir.Folder()),
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()),
             (std::set<std::string>{"Bak", "copy.jww", "hard.jww", "plan.jww"}));
 }
 
@@ -487,7 +478,7 @@ TEST(FileServicesTest, AnInterruptStopsAReplacementAndLeavesNoTemporaryFile) {
   }
   EXPECT_FALSE(Native().Interrupted());
   EXPECT_EQ(TempDir::ReadBytes(path), "old");
-  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
 }
 
 TEST(FileServicesTest, ASecondInterruptEndsTheProcessAfterRemovingTheTemporaryFile) {
@@ -509,7 +500,7 @@ TEST(FileServicesTest, ASecondInterruptEndsTheProcessAfterRemovingTheTemporaryFi
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
   EXPECT_EQ(TempDir::ReadBytes(path), "old");
-  EXPECT_EQ(NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), std::set<std::string>{"plan.jww"});
 }
 
 TEST(FileServicesTest, AnInPlaceRewriteThatFailsPutsTheOldBytesBack) {
@@ -536,7 +527,7 @@ TEST(FileServicesTest, AnInPlaceRewriteThatFailsPutsTheOldBytesBack) {
   }
   EXPECT_EQ(TempDir::ReadBytes(path), old);
   EXPECT_EQ(TempDir::ReadBytes(link), old);
-  EXPECT_EQ(NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
+  EXPECT_EQ(TempDir::NamesIn(dir.Folder()), (std::set<std::string>{"link.jww", "plan.jww"}));
 }
 
 // The flushes of a batch started to run beside the caller: each job runs once, off the

@@ -106,8 +106,10 @@ TEST_F(BatchExecuteTest, EveryDrawingOfAGoodBatchIsWrittenWithItsBackupAndFlushe
     EXPECT_EQ(doc.entries[i].mark1, kDone);
     EXPECT_EQ(doc.entries[i].line1, SjisText("new " + kNames[i]));
   }
-  // Both folders flushed once for the whole batch, each file once.
-  EXPECT_EQ(files.counts().folderSyncs, 2u);
+  // Each file flushed once for the whole batch; the folder once, Bak twice (the drawings'
+  // files given their second names there before they are replaced, and their backup names
+  // after).
+  EXPECT_EQ(files.counts().folderSyncs, 3u);
   EXPECT_EQ(files.counts().copyFlushes, kNames.size());
   EXPECT_EQ(files.counts().replacementFlushes, kNames.size());
   EXPECT_TRUE(window.messages.empty());
@@ -203,9 +205,10 @@ TEST_F(BatchExecuteTest, CancelStopsAfterTheBatchAtHandIsInPlace) {
 }
 
 // A crash (the process ends at once) before each disk step in turn, in a child process:
-// afterwards every drawing is old or new, a new drawing's backup holds its old bytes, every
-// backup is exact (the older one or the drawing's old bytes), and the next run removes the
-// temporary files the crash left.
+// afterwards every drawing is old or new, every backup is exact (the older one or the
+// drawing's old bytes), and a new drawing's old bytes are in Bak, as its backup or under a
+// temporary name; the next run gives them the backup's name and removes the temporary files
+// the crash left.
 TEST_F(BatchExecuteTest, ACrashAtAnyStepLeavesOldOrNewDrawingsAndExactBackups) {
   bool completed = false;
   for (size_t step = 1; !completed && step < 200; ++step) {
@@ -222,6 +225,10 @@ TEST_F(BatchExecuteTest, ACrashAtAnyStepLeavesOldOrNewDrawingsAndExactBackups) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     completed = WEXITSTATUS(status) == 3;
+    std::vector<std::string> inBak;
+    for (const std::string& hidden : HiddenIn(dir.PathOf("Bak"))) {
+      inBak.push_back(Bytes("Bak/" + hidden));
+    }
     size_t written = 0;
     for (size_t i = 0; i < kNames.size(); ++i) {
       SCOPED_TRACE(kNames[i]);
@@ -230,12 +237,15 @@ TEST_F(BatchExecuteTest, ACrashAtAnyStepLeavesOldOrNewDrawingsAndExactBackups) {
       ASSERT_TRUE(now == oldBytes[i] || now == newBytes[i]) << "neither old nor new";
       ASSERT_TRUE(backup == oldBytes[i] || backup == "previous " + kNames[i]) << "inexact backup";
       if (now == newBytes[i]) {
-        EXPECT_EQ(backup, oldBytes[i]) << "replaced before its backup was in place";
+        EXPECT_TRUE(backup == oldBytes[i] ||
+                    std::find(inBak.begin(), inBak.end(), oldBytes[i]) != inBak.end())
+            << "replaced before its old bytes were safe in Bak";
         ++written;
       }
     }
     if (completed) {
       EXPECT_EQ(written, kNames.size());
+      EXPECT_TRUE(inBak.empty());
     }
 
     // The next run: its start is after the crash, and the crashed process is gone.
@@ -244,6 +254,16 @@ TEST_F(BatchExecuteTest, ACrashAtAnyStepLeavesOldOrNewDrawingsAndExactBackups) {
     jww::FileServices::Native().RemoveLeftovers(dir.PathOf("Bak"));
     EXPECT_TRUE(HiddenIn(dir.Folder()).empty());
     EXPECT_TRUE(HiddenIn(dir.PathOf("Bak")).empty());
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      SCOPED_TRACE(kNames[i]);
+      const std::string backup = Bytes("Bak/" + kNames[i]);
+      if (Bytes(kNames[i]) == newBytes[i]) {
+        EXPECT_EQ(backup, oldBytes[i]) << "the next run left the old bytes unnamed";
+      } else {
+        EXPECT_TRUE(backup == oldBytes[i] || backup == "previous " + kNames[i]);
+        EXPECT_EQ(std::filesystem::hard_link_count(dir.PathOf(kNames[i])), 1u);
+      }
+    }
   }
   EXPECT_TRUE(completed);
 }

@@ -192,6 +192,12 @@ class FaultyFileServices::FaultyStagedCopy final : public jww::StagedCopy {
     return m_inner->CommitInFolder(folderToSync);
   }
 
+  jww::FileStatus Settle(std::string& folderToSync) override {
+    m_owner.Step("copy settle");
+    ++m_owner.m_counts.copySettles;
+    return m_inner->Settle(folderToSync);
+  }
+
  private:
   std::unique_ptr<jww::StagedCopy> m_inner;
   FaultyFileServices& m_owner;
@@ -246,9 +252,9 @@ jww::FileStatus FaultyFileServices::CopyFile(const std::string& from, const std:
   return m_inner.CopyFile(from, to, expected);
 }
 
-std::unique_ptr<jww::StagedCopy> FaultyFileServices::StartCopy(
-    const std::string& from, const std::string& to,
-    const std::optional<jww::FileIdentity>& expected, jww::FileStatus& status) {
+std::unique_ptr<jww::StagedCopy> FaultyFileServices::StartStagedCopy(
+    const std::function<std::unique_ptr<jww::StagedCopy>(jww::FileStatus&)>& start,
+    const std::string& from, jww::FileStatus& status) {
   ++m_counts.copyFileCalls;
   if (faults.failCopyFile || Listed(faults.failCopyFileCalls, m_counts.copyFileCalls)) {
     m_counts.injected.push_back("copy " + from);
@@ -256,9 +262,27 @@ std::unique_ptr<jww::StagedCopy> FaultyFileServices::StartCopy(
     return nullptr;
   }
   Step("copy");
-  std::unique_ptr<jww::StagedCopy> inner = m_inner.StartCopy(from, to, expected, status);
+  std::unique_ptr<jww::StagedCopy> inner = start(status);
   if (!inner) return nullptr;
   return std::make_unique<FaultyStagedCopy>(std::move(inner), *this);
+}
+
+std::unique_ptr<jww::StagedCopy> FaultyFileServices::StartCopy(
+    const std::string& from, const std::string& to,
+    const std::optional<jww::FileIdentity>& expected, jww::FileStatus& status) {
+  return StartStagedCopy(
+      [&](jww::FileStatus& started) { return m_inner.StartCopy(from, to, expected, started); },
+      from, status);
+}
+
+std::unique_ptr<jww::StagedCopy> FaultyFileServices::StartBackupOfReplaced(
+    const std::string& from, const std::string& to,
+    const std::optional<jww::FileIdentity>& expected, jww::FileStatus& status) {
+  return StartStagedCopy(
+      [&](jww::FileStatus& started) {
+        return m_inner.StartBackupOfReplaced(from, to, expected, started);
+      },
+      from, status);
 }
 
 void FaultyFileServices::SyncFolder(const std::string& folder) {

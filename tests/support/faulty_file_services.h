@@ -69,6 +69,7 @@ class FaultyFileServices : public jww::FileServices {
     std::vector<std::string> injected;  // one line per fault that fired, e.g. "write 3"
     size_t copyFlushes = 0;
     size_t copyNames = 0;
+    size_t copySettles = 0;
     size_t replacementFlushes = 0;
     size_t replacementNames = 0;
     size_t folderSyncs = 0;
@@ -96,6 +97,10 @@ class FaultyFileServices : public jww::FileServices {
   std::unique_ptr<jww::StagedCopy> StartCopy(const std::string& from, const std::string& to,
                                              const std::optional<jww::FileIdentity>& expected,
                                              jww::FileStatus& status) override;
+  // The same for the backups of drawings about to be replaced (counted as copies too).
+  std::unique_ptr<jww::StagedCopy> StartBackupOfReplaced(
+      const std::string& from, const std::string& to,
+      const std::optional<jww::FileIdentity>& expected, jww::FileStatus& status) override;
   void SyncFolder(const std::string& folder) override;
   void RemoveLeftovers(const std::string& folder) override { m_inner.RemoveLeftovers(folder); }
   bool IsDirectory(const std::string& path) override;
@@ -110,6 +115,10 @@ class FaultyFileServices : public jww::FileServices {
   class FaultyReplacement;
   class FaultyStagedCopy;
 
+  // StartCopy or StartBackupOfReplaced of the inner services, with the faults of a copy.
+  std::unique_ptr<jww::StagedCopy> StartStagedCopy(
+      const std::function<std::unique_ptr<jww::StagedCopy>(jww::FileStatus&)>& start,
+      const std::string& from, jww::FileStatus& status);
   // Counts one disk step and ends the process when it is the one to crash at.
   void Step(const char* what);
 

@@ -2,6 +2,7 @@
 // everything in it when the object goes away; with helpers to write and read whole files.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace tav1::test {
@@ -21,6 +22,8 @@ class TempDir {
   // Whole-file helpers for any path; a failure fails the calling test (ADD_FAILURE).
   static void WriteBytes(const std::string& path, const std::string& bytes);
   static std::string ReadBytes(const std::string& path);
+  // The names in a folder, hidden ones included.
+  static std::set<std::string> NamesIn(const std::string& folder);
 
  private:
   std::string m_folder;
