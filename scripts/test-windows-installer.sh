@@ -55,9 +55,21 @@ wineboot --init >/dev/null 2>&1
 wineserver -w
 
 windows_path() {  # the Unix path of a Windows environment variable's folder
-  local value
-  value=$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')
-  winepath -u "$value" 2>/dev/null
+  # wine's first commands in a fresh prefix now and then print nothing: asked again.
+  local value path attempt
+  for attempt in 1 2 3 4 5; do
+    value=$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')
+    if [[ -n "$value" && "$value" != "%$1%" ]]; then
+      path=$(winepath -u "$value" 2>/dev/null)
+      if [[ -n "$path" ]]; then
+        echo "${path%/}"
+        return 0
+      fi
+    fi
+    sleep 1
+  done
+  echo "test-windows-installer.sh: wine does not tell the folder %$1%" >&2
+  exit 1
 }
 local_app_data=$(windows_path LOCALAPPDATA)
 app_data=$(windows_path APPDATA)
@@ -77,6 +89,10 @@ check "tav1.exe installed as built" cmp -s "$bin/tav1.exe" "$install_dir/tav1.ex
 check "jwwmemo.exe installed as built" cmp -s "$bin/jwwmemo.exe" "$install_dir/jwwmemo.exe"
 check "uninstaller present" test -f "$install_dir/uninstall.exe"
 check "Start-menu shortcut present" test -f "$shortcut"
+if [[ ! -f "$shortcut" ]]; then
+  echo "     expected at $shortcut; shortcuts in the prefix:" >&2
+  find "$prefix/drive_c/users" -name '*.lnk' >&2 || true
+fi
 check "jwwmemo.exe runs and tells its version" \
   bash -c '[[ "$(wine "$1" --version | tr -d "\r")" == "jwwmemo $2" ]]' _ "$install_dir/jwwmemo.exe" "$version"
 check "\"Open with\" offers tav1 for .jww" \
