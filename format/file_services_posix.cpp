@@ -4,7 +4,6 @@
 // the interrupt signals that end a run between two files.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -813,37 +812,53 @@ class PosixStagedCopy final : public StagedCopy {
   bool m_named = false;
 };
 
-// A copy of the open file `fd` (the file at `fromPath`) over `to`, made in a temporary file
-// beside it, flushed and renamed; `to`'s folder is then left to flush.
-FileStatus CopyOpenFileOver(int fd, const std::string& fromPath, const std::string& to) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0) return ErrnoStatus(errno, "cannot read " + fromPath);
-  if (::lseek(fd, 0, SEEK_SET) != 0) return ErrnoStatus(errno, "cannot read " + fromPath);
+// A copy of the open file `fd` (`status`, the file at `fromPath`) in a temporary file beside
+// `to`, not yet flushed or named; nullptr with `result` not ok when it could not be made.
+std::unique_ptr<PosixStagedCopy> StageCopyOf(int fd, const struct stat& status,
+                                             const std::string& fromPath, const std::string& to,
+                                             FileStatus& result) {
   std::string tempPath = TempTemplateFor(to);
   const int copyFd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-  if (copyFd < 0) return ErrnoStatus(errno, "cannot create a file beside " + to);
-  PosixStagedCopy copy(to, std::move(tempPath), copyFd);
-  if (FileStatus made = CopyInto(fd, copy.Fd(), status, fromPath, to); !made.IsOk()) return made;
-  if (FileStatus flushed = copy.Flush(); !flushed.IsOk()) return flushed;
-  std::string folder;
-  return copy.CommitInFolder(folder);
+  if (copyFd < 0) {
+    result = ErrnoStatus(errno, "cannot create a file beside " + to);
+    return nullptr;
+  }
+  auto copy = std::make_unique<PosixStagedCopy>(to, std::move(tempPath), copyFd);
+  result = CopyInto(fd, copy->Fd(), status, fromPath, to);
+  if (!result.IsOk()) return nullptr;
+  return copy;
 }
 
-// A kept file's temporary name beside `to` (see kKeptEnding), six random characters in it.
+// A copy of the open file `fd` (the file at `fromPath`) over `to`: flushed and renamed;
+// `to`'s folder is then left to flush.
+FileStatus CopyOpenFileOver(int fd, const std::string& fromPath, const std::string& to) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    return ErrnoStatus(errno, "cannot read " + fromPath);
+  }
+  FileStatus result;
+  std::unique_ptr<PosixStagedCopy> copy = StageCopyOf(fd, status, fromPath, to, result);
+  if (!copy) return result;
+  if (result = copy->Flush(); !result.IsOk()) return result;
+  std::string folder;
+  return copy->CommitInFolder(folder);
+}
+
+// A kept file's temporary name beside `to` (see kKeptEnding). The six characters count this
+// process's kept files: with its number in the name, that makes the name its own, except
+// beside a leftover of an earlier process that had the same number.
 std::string KeptNameFor(const std::string& to) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static std::atomic<uint32_t> kept{0};
+  uint32_t count = kept.fetch_add(1);
   std::string name = TempTemplateFor(to);
-  unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    const auto now = static_cast<unsigned long long>(Now().tv_nsec);
-    for (size_t k = 0; k < sizeof random; ++k)
-      random[k] = static_cast<unsigned char>(now >> (5 * k));
-  }
-  for (size_t k = 0; k < sizeof random; ++k) {
-    name[name.size() - sizeof random + k] = kLetters[random[k] % (sizeof kLetters - 1)];
-  }
+  for (size_t k = 1; k <= 6; ++k, count /= 36) name[name.size() - k] = kDigits[count % 36];
   return name + std::string(kKeptEnding);
+}
+
+// True when `a` is later than `b`.
+bool IsLater(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
 // The backup of a drawing that a new file replaces, made of the drawing's own file (see
@@ -994,9 +1009,7 @@ std::optional<FileStatus> RefuseBackup(const std::string& from, const std::strin
 bool SettleLeftoverKept(const std::string& path, const std::string& to, const struct stat& kept) {
   struct stat existing;
   const bool newerBackup =
-      ::stat(to.c_str(), &existing) == 0 && (existing.st_ctim.tv_sec > kept.st_ctim.tv_sec ||
-                                             (existing.st_ctim.tv_sec == kept.st_ctim.tv_sec &&
-                                              existing.st_ctim.tv_nsec > kept.st_ctim.tv_nsec));
+      ::stat(to.c_str(), &existing) == 0 && IsLater(existing.st_ctim, kept.st_ctim);
   if (kept.st_nlink > 1 || newerBackup) return ::unlink(path.c_str()) == 0;
   return ::rename(path.c_str(), to.c_str()) == 0;
 }
@@ -1079,15 +1092,7 @@ class PosixFileServices final : public FileServices {
     if (std::optional<FileStatus> refusal = RefuseBackup(from, to, status, expected)) {
       return fail(std::move(*refusal));
     }
-
-    std::string tempPath = TempTemplateFor(to);
-    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) return fail(ErrnoStatus(errno, "cannot create a file beside " + to));
-    auto copy = std::make_unique<PosixStagedCopy>(to, std::move(tempPath), fd);
-    if (FileStatus made = CopyInto(source.Get(), copy->Fd(), status, from, to); !made.IsOk()) {
-      return fail(std::move(made));
-    }
-    return copy;
+    return StageCopyOf(source.Get(), status, from, to, result);
   }
 
   std::unique_ptr<StagedCopy> StartBackupOfReplaced(const std::string& from, const std::string& to,
@@ -1155,10 +1160,7 @@ class PosixFileServices final : public FileServices {
       // A kept file has the drawing's modification time; its second name was made later.
       const struct timespec made = keptAs.empty() ? status.st_mtim : status.st_ctim;
       const struct timespec runStart = g_runStart;
-      if (made.tv_sec > runStart.tv_sec ||
-          (made.tv_sec == runStart.tv_sec && made.tv_nsec >= runStart.tv_nsec)) {
-        continue;
-      }
+      if (!IsLater(runStart, made)) continue;
       if (keptAs.empty()) {
         ::unlink(path.c_str());
       } else if (SettleLeftoverKept(path, prefix + std::string(keptAs), status)) {
