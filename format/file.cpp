@@ -12,6 +12,11 @@ constexpr size_t kTrailingBytes = 4096;
 
 }  // namespace
 
+size_t CFile::ReadAt(uint64_t offset, void*, size_t) {
+  throw CNotSupportedException("reading at byte " + std::to_string(offset) +
+                               " out of order is not supported by this file");
+}
+
 void ReadAll(CFile& file, std::string& bytes) {
   try {
     // Room for a little more than the file held when it was opened: a file that grew since

@@ -431,6 +431,25 @@ class PosixReadFile final : public CFile {
   void Close() override { m_fd.Reset(); }
   const std::string& GetFilePath() const override { return m_path; }
 
+  bool ReadsAtOffsets() const override { return true; }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    char* const target = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t got = ::pread(m_fd.Get(), target + done, count - done,
+                                  static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ThrowFileError(CFileException::hardIO, error, m_path,
+                       "read failed at byte " + std::to_string(offset + done));
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
  private:
   size_t TakeBuffered(char* target, size_t count) {
     const size_t taken = std::min(count, m_readAheadEnd - m_readAheadBegin);

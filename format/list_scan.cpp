@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "format/archive.h"
@@ -20,6 +27,7 @@
 #include "format/data_sen.h"
 #include "format/data_ten.h"
 #include "format/exceptions.h"
+#include "format/helper_thread.h"
 #include "format/object_list.h"
 
 namespace jww {
@@ -56,6 +64,26 @@ std::array<size_t, kFixedShapes> FixedRecordBytes(uint32_t version) {
           CDataEnko::RecordBytes(version), CDataTen::RecordBytes(version),
           CDataSolid::RecordBytes(version), CDataBlock::RecordBytes(version)};
 }
+
+// A class number can have 31 bits at most, so this never matches one.
+constexpr uint32_t kNoClass = 0xFFFFFFFFu;
+
+struct ClassNumber {
+  uint32_t number = kNoClass;
+  Shape shape = Shape::base;
+  uint8_t fixedLength = 0;  // a fixed shape's record without its conditional fields
+  const CRuntimeClass* cls = nullptr;
+};
+
+// Where a helper walk stood after a number of whole elements.
+struct HelperMark {
+  uint64_t elements = 0;  // walked from where it began
+  uint64_t offset = 0;    // of the file, after them
+  uint64_t numbers = 0;   // object and class numbers they took
+  bool savedAsIs = true;  // as ListScanner::SavedAsIs, over them alone
+};
+
+class HelperWalk;
 
 class ListScanner {
  public:
@@ -102,9 +130,61 @@ class ListScanner {
     return true;
   }
 
+  // The entity list, as List(0, elements), its far part walked by a helper thread where
+  // `sharing` allows.
+  bool SharedList(uint64_t* elements, const SharedWalk& sharing);
+
   // False once a count, string prefix, tag or class declaration was met in a form other
   // than the one a save writes.
   bool SavedAsIs() const { return m_savedAsIs; }
+  // Elements a SharedList took over from its helper.
+  uint64_t ElementsTakenOver() const { return m_elementsTakenOver; }
+
+  // For a helper walk: these classes are all it knows, and a class declared on its way stops
+  // it (its number would depend on what lies before).
+  void KnowOnly(std::vector<ClassNumber> classes) {
+    m_classes = std::move(classes);
+    m_classesFixed = true;
+  }
+  void MoveTo(const char* at) { m_cursor = at; }
+  const char* Cursor() const { return m_cursor; }
+  uint64_t NumbersTaken() const { return m_nextNumber - 1; }
+
+  // Whether the two bytes at `at` (in the window) are the short tag of a known class.
+  bool AtKnownClassTag(const char* at) const {
+    if (static_cast<size_t>(m_end - at) < kWordBytes) return false;
+    const uint16_t tag = coding::DecodeFixed16(at);
+    if ((tag & kClassTagFlag) == 0 || tag == kNewClassTag) return false;
+    const uint32_t number = tag & ~kClassTagFlag;
+    for (const ClassNumber& known : m_classes) {
+      if (known.number == number) return true;
+    }
+    return false;
+  }
+
+  // Walks the elements of a list at the top level from the cursor, with no count to stop
+  // at: until `limit` elements were walked or one does not load (the list has ended, or a
+  // form the walk cannot follow). `atMark` is called after every `perMark` elements with
+  // how many were walked, and stops the walk by returning false. Returns how many loaded.
+  template <typename AtMark>
+  uint64_t WalkElements(uint64_t limit, uint64_t perMark, AtMark&& atMark) {
+    uint64_t walked = 0;
+    uint64_t untilMark = perMark;
+    while (walked < limit) {
+      const size_t length = KnownElementLength();
+      if (length != 0 && TakeNumber()) {
+        m_cursor += length;
+      } else if (!Element(0)) {
+        break;
+      }
+      ++walked;
+      if (--untilMark == 0) {
+        untilMark = perMark;
+        if (!atMark(walked)) break;
+      }
+    }
+    return walked;
+  }
 
  private:
   // Bytes at the cursor that can be read without a refill.
@@ -224,7 +304,7 @@ class ListScanner {
 
     Shape shape{};
     if (tag == kNewClassTag) {
-      if (!NewClass(shape)) return false;
+      if (m_classesFixed || !NewClass(shape)) return false;
     } else if (!KnownClass(number & ~kLongClassFlag, shape)) {
       return false;
     }
@@ -378,16 +458,10 @@ class ListScanner {
     return true;
   }
 
-  // A class number can have 31 bits at most, so this never matches one.
-  static constexpr uint32_t kNoClass = 0xFFFFFFFFu;
   static constexpr size_t kRecentClassSlots = 64;
 
-  struct ClassNumber {
-    uint32_t number = kNoClass;
-    Shape shape = Shape::base;
-    uint8_t fixedLength = 0;  // a fixed shape's record without its conditional fields
-    const CRuntimeClass* cls = nullptr;
-  };
+  // The file offset of the cursor (a stream's walk only).
+  uint64_t Offset() const { return m_stream->OffsetOf(m_cursor); }
 
   const char* m_cursor;
   const char* m_end;
@@ -399,10 +473,233 @@ class ListScanner {
   const ClassRegistry& m_registry;
   uint32_t m_nextNumber = 1;
   bool m_savedAsIs = true;
+  bool m_classesFixed = false;  // see KnowOnly
+  uint64_t m_elementsTakenOver = 0;
   std::vector<ClassNumber> m_classes;
   // Class numbers by their low bits; an empty slot holds kNoClass.
   std::array<ClassNumber, kRecentClassSlots> m_recentClasses{};
 };
+
+// The file read from an offset on through ReadAt, leaving the file's own position alone.
+class ReaderAtOffset final : public CFile {
+ public:
+  ReaderAtOffset(CFile& file, uint64_t offset) : m_file(file), m_offset(offset) {}
+
+  size_t Read(void* buffer, size_t count) override {
+    const size_t delivered = m_file.ReadAt(m_offset, buffer, count);
+    m_offset += delivered;
+    return delivered;
+  }
+  void Write(const void*, size_t) override {
+    throw CNotSupportedException("writing through a second reader of " + m_file.GetFilePath());
+  }
+  uint64_t GetLength() const override { return m_file.GetLength(); }
+  void Close() override {}
+  const std::string& GetFilePath() const override { return m_file.GetFilePath(); }
+
+ private:
+  CFile& m_file;
+  uint64_t m_offset;
+};
+
+// The helper of a shared walk (see SharedWalk): it looks for an element boundary from `from`
+// on, walks from there and records its progress, until its walk ends or it is stopped.
+class HelperWalk {
+ public:
+  HelperWalk(CFile& file, uint64_t from, uint32_t version, const ClassRegistry& registry,
+             std::vector<ClassNumber> classes, const SharedWalk& sharing)
+      : m_file(file),
+        m_from(from),
+        m_version(version),
+        m_registry(registry),
+        m_classes(std::move(classes)),
+        m_sharing(sharing) {}
+
+  HelperWalk(const HelperWalk&) = delete;
+  HelperWalk& operator=(const HelperWalk&) = delete;
+
+  ~HelperWalk() {
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  // False when no thread could be started for it: nothing is shared then.
+  bool Start() {
+    if (!m_sharing.onThread) {
+      Run();
+      return true;
+    }
+    try {
+      m_thread = StartHelperThreadElsewhere([this] { Run(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // Where it began to walk, once it found a place; nullopt while it looks, or when it found
+  // none.
+  std::optional<uint64_t> Began() const {
+    const uint64_t began = m_began.load(std::memory_order_acquire);
+    if (began == kNotYet) return std::nullopt;
+    return began;
+  }
+
+  // Stops it; the last mark it recorded at most `elements` elements after where it began.
+  std::optional<HelperMark> Stop(uint64_t elements) {
+    m_stop.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto after = std::upper_bound(
+        m_marks.begin(), m_marks.end(), elements,
+        [](uint64_t count, const HelperMark& mark) { return count < mark.elements; });
+    if (after == m_marks.begin()) return std::nullopt;
+    return *std::prev(after);
+  }
+
+ private:
+  static constexpr uint64_t kNotYet = UINT64_MAX;
+
+  void Run() noexcept {
+    try {
+      Walk();
+    } catch (...) {
+      // Whatever stopped it, the marks recorded so far hold.
+    }
+  }
+
+  void Walk() {
+    ReaderAtOffset reader(m_file, m_from);
+    ScanStream stream(reader, m_buffer, m_from, std::string_view(), false);
+    if (!stream.Fill(stream.Begin(), 1)) return;
+    const char* const window = stream.Begin();
+    const size_t inWindow = static_cast<size_t>(stream.End() - window);
+
+    // The first place from which enough elements in a row load, within the window.
+    ListScanner trial(std::string_view(window, inWindow), 0, m_version, m_registry);
+    trial.KnowOnly(m_classes);
+    const size_t searchEnd = static_cast<size_t>(std::min<uint64_t>(inWindow, m_sharing.bytesToSearch));
+    const auto never = [](uint64_t) { return true; };
+    size_t at = 0;
+    for (;; ++at) {
+      if (at >= searchEnd || m_stop.load(std::memory_order_relaxed)) return;
+      if (!trial.AtKnownClassTag(window + at)) continue;
+      trial.MoveTo(window + at);
+      const uint64_t wanted = m_sharing.elementsToBegin;
+      if (trial.WalkElements(wanted, UINT64_MAX, never) == wanted) break;
+    }
+
+    ListScanner walker(stream, m_version, m_registry);
+    walker.KnowOnly(std::move(m_classes));
+    walker.MoveTo(window + at);
+    m_began.store(m_from + at, std::memory_order_release);
+    walker.WalkElements(UINT64_MAX, std::max<uint64_t>(m_sharing.elementsPerMark, 1),
+                        [&](uint64_t walked) {
+                          const HelperMark mark{walked, stream.OffsetOf(walker.Cursor()),
+                                                walker.NumbersTaken(), walker.SavedAsIs()};
+                          std::lock_guard<std::mutex> lock(m_mutex);
+                          m_marks.push_back(mark);
+                          return !m_stop.load(std::memory_order_relaxed);
+                        });
+  }
+
+  CFile& m_file;
+  const uint64_t m_from;
+  const uint32_t m_version;
+  const ClassRegistry& m_registry;
+  std::vector<ClassNumber> m_classes;
+  const SharedWalk m_sharing;
+  ByteBuffer m_buffer;
+  std::atomic<uint64_t> m_began{kNotYet};
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::vector<HelperMark> m_marks;  // by m_mutex
+  std::thread m_thread;             // last: started once the rest is in place
+};
+
+bool ListScanner::SharedList(uint64_t* elements, const SharedWalk& sharing) {
+  const uint64_t listBegin = Offset();
+  uint32_t count = 0;
+  if (!Count(count)) return false;
+  *elements = count;
+  if (count > RemainingInFile() / kWordBytes) return false;
+
+  // What the walk waits for next: a place in the file, and what it then does.
+  enum class Next { startHelper, askWhereItBegan, meetIt, nothing };
+  Next next = Next::startHelper;
+  uint64_t nextAt = listBegin + sharing.startAfterBytes;
+  std::unique_ptr<HelperWalk> helper;
+  uint64_t meetAt = 0;
+  const auto nothingMore = [&] {
+    next = Next::nothing;
+    nextAt = UINT64_MAX;
+  };
+
+  for (uint32_t i = 0; i < count; ++i) {
+    while (Offset() >= nextAt) {
+      switch (next) {
+        case Next::startHelper: {
+          const uint64_t here = Offset();
+          // The helper gets somewhat less than half of what is left: it starts later (a thread
+          // and a buffer of its own take a millisecond or two).
+          const uint64_t left = m_stream->FileLength() - std::min(here, m_stream->FileLength());
+          const uint64_t from = here + left / 7 * 4;
+          try {
+            helper = std::make_unique<HelperWalk>(m_stream->File(), from, m_version, m_registry,
+                                                  m_classes, sharing);
+          } catch (const std::bad_alloc&) {
+            nothingMore();
+            break;
+          }
+          if (!helper->Start()) {
+            helper.reset();
+            nothingMore();
+            break;
+          }
+          next = Next::askWhereItBegan;
+          nextAt = from;
+          break;
+        }
+        case Next::askWhereItBegan:
+          if (const std::optional<uint64_t> began = helper->Began()) {
+            next = Next::meetIt;
+            nextAt = meetAt = *began;
+          } else {
+            helper->Stop(0);
+            nothingMore();
+          }
+          break;
+        case Next::meetIt: {
+          nothingMore();
+          // Past the helper's first element without stepping onto it: its guess was wrong.
+          if (Offset() != meetAt) {
+            helper->Stop(0);
+            break;
+          }
+          const std::optional<HelperMark> mark = helper->Stop(count - i);
+          if (!mark || mark->numbers > CArchive::kMaxNumber - m_nextNumber) break;
+          i += static_cast<uint32_t>(mark->elements);
+          m_elementsTakenOver = mark->elements;
+          m_nextNumber += static_cast<uint32_t>(mark->numbers);
+          m_savedAsIs &= mark->savedAsIs;
+          m_stream->JumpTo(mark->offset);
+          m_cursor = m_stream->Begin();
+          m_end = m_stream->End();
+          break;
+        }
+        case Next::nothing:
+          break;
+      }
+    }
+    if (i == count) break;
+    const size_t length = KnownElementLength();
+    if (length != 0 && TakeNumber()) {
+      m_cursor += length;
+      continue;
+    }
+    if (!Element(0)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -424,11 +721,16 @@ ListScan ScanLists(std::string_view file, uint64_t offset, uint32_t version,
   return scan;
 }
 
-ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& registry) {
+ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& registry,
+                   const SharedWalk& sharing) {
   ListScan scan;
   ListScanner scanner(stream, version, registry);
-  scan.wouldLoad = scanner.List(0, &scan.entities) && scanner.List(0, &scan.blocks);
+  const bool shared = stream.CanShare() && stream.FileLength() >= sharing.minFileBytes;
+  scan.wouldLoad = (shared ? scanner.SharedList(&scan.entities, sharing)
+                           : scanner.List(0, &scan.entities)) &&
+                   scanner.List(0, &scan.blocks);
   scan.savedAsIs = scan.wouldLoad && scanner.SavedAsIs();
+  scan.elementsTakenOver = scanner.ElementsTakenOver();
   return scan;
 }
 
@@ -476,7 +778,8 @@ bool ScanStream::Fill(const char* from, size_t needed) {
     const size_t wanted = m_buffer.size() - kept;
     size_t delivered = 0;
     try {
-      delivered = m_file.Read(m_end, wanted);
+      delivered = m_readsAtOffsets ? m_file.ReadAt(m_windowEndOffset, m_end, wanted)
+                                   : m_file.Read(m_end, wanted);
     } catch (const CException& e) {
       m_readError = e.what();
       m_atEnd = true;
@@ -494,6 +797,13 @@ bool ScanStream::Fill(const char* from, size_t needed) {
     kept += delivered;
   }
   return kept >= needed;
+}
+
+void ScanStream::JumpTo(uint64_t offset) {
+  m_end = m_buffer.data();
+  m_windowEndOffset = offset;
+  m_atEnd = false;
+  m_readsAtOffsets = true;
 }
 
 bool ScanStream::ReadToEnd() {

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "format/helper_thread.h"
 #include "format/local_file_system_posix.h"
 
 namespace jww {
@@ -51,21 +51,14 @@ class Releaser {
   // Under m_mutex. True when at least one thread runs.
   bool StartThread() {
     if (m_started) return true;
-    // The thread takes no signal: the interrupt handlers run on the threads that do the
-    // run's work.
-    sigset_t all;
-    sigset_t saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
     for (size_t k = 0; k < kThreads; ++k) {
       try {
-        std::thread([this] { Run(); }).detach();
+        StartHelperThread([this] { Run(); }).detach();
         m_started = true;
       } catch (const std::system_error&) {
         break;
       }
     }
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return m_started;
   }
 

@@ -2,8 +2,8 @@
 // the splice writes must be exactly what Load, a new memo and Save write, and a drawing the
 // splice writes must load. A header that the splice's read refuses must fail the full load
 // too. The header-only read that `show` and adding use, which checks the lists block by
-// block, must come to the full load's verdict with its message, memo and counts. Aborts when
-// any of this fails.
+// block, must come to the full load's verdict with its message, memo and counts, and so must
+// that walk when a helper shares the entity list. Aborts when any of this fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,9 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "format/archive.h"
+#include "format/byte_buffer.h"
+#include "format/class_registry.h"
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
 #include "format/file_services.h"
+#include "format/kiso.h"
+#include "format/list_scan.h"
 #include "format/memory_file.h"
 
 namespace {
@@ -81,6 +86,48 @@ class MemoryFileServices final : public jww::FileServices {
   std::string m_bytes;
 };
 
+// The lists of a drawing that loads, walked alone and with the entity list shared with a
+// helper started at a few places (its work done where it starts), give one verdict.
+void CheckSharedWalk(const std::string& input, const jww::CKiso& header) {
+  // Where the lists begin: the header read again (it read once, so it reads now).
+  jww::CKiso* const current = jww::g_pKiso;
+  size_t listsStart = 0;
+  {
+    jww::MemoryFile headerFile(kPath, std::string_view(input));
+    jww::CKiso kiso;
+    jww::CArchive ar(headerFile, jww::CArchive::load);
+    kiso.Serialize(ar);
+    listsStart = static_cast<size_t>(ar.GetPosition());
+  }
+  jww::g_pKiso = current;
+  const auto scan = [&](const jww::SharedWalk& sharing) {
+    jww::MemoryFile file(kPath, std::string_view(input));
+    std::string skipped(listsStart, '\0');
+    file.Read(skipped.data(), skipped.size());
+    jww::ByteBuffer buffer;
+    jww::ScanStream stream(file, buffer, listsStart, std::string_view(), false);
+    return jww::ScanLists(stream, header.m_nVersion, jww::ClassRegistry::Jww(), sharing);
+  };
+  const jww::ListScan alone = scan(jww::SharedWalk::Never());
+  const size_t listBytes = input.size() - listsStart;
+  for (const size_t after : {size_t{0}, listBytes / 5, listBytes / 2}) {
+    for (const uint64_t perMark : {1u, 4u}) {
+      jww::SharedWalk sharing;
+      sharing.minFileBytes = 0;
+      sharing.startAfterBytes = after;
+      sharing.elementsPerMark = perMark;
+      sharing.elementsToBegin = perMark;
+      sharing.onThread = false;
+      const jww::ListScan shared = scan(sharing);
+      if (shared.wouldLoad != alone.wouldLoad || shared.savedAsIs != alone.savedAsIs ||
+          shared.entities != alone.entities || shared.blocks != alone.blocks) {
+        Fail("shared walk", "differs from one walk with the helper started " +
+                                std::to_string(after) + " bytes into the lists");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("header-only read", "memo or counts differ from the load's");
     }
     if (!fullError) {
+      CheckSharedWalk(input, full.kiso);
       full.kiso.m_strMemo = newMemo;
       jww::MemoryFile saved(kPath);
       if (auto error = full.SaveTo(saved)) Fail("full save", error->message);

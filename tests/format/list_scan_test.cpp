@@ -3,20 +3,26 @@
 // load succeeds, and the header-only read built on it must come to the load's verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "format/archive.h"
+#include "format/byte_buffer.h"
+#include "format/class_registry.h"
 #include "format/drawing_slot.h"
+#include "format/file_services.h"
 #include "format/kiso.h"
 #include "format/list_scan.h"
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
 #include "tests/support/drawing_generator.h"
+#include "tests/support/temp_dir.h"
 
 namespace jww {
 namespace {
@@ -418,6 +424,228 @@ TEST(ListScan, CutAndDamagedDrawingsGetTheLoadsVerdict) {
       ASSERT_EQ(checked->message, loaded->message);
     }
   }
+}
+
+// The lists of `bytes` from `listsStart` on, walked from a stream as show and adding walk
+// them, with the entity list shared as `sharing` says.
+ListScan ScanFromStream(const std::string& bytes, size_t listsStart, uint32_t version,
+                        const SharedWalk& sharing) {
+  MemoryFile file("shared.jww", bytes);
+  std::string header(listsStart, '\0');
+  file.Read(header.data(), header.size());
+  ByteBuffer buffer;
+  ScanStream stream(file, buffer, listsStart, std::string_view(), false);
+  return ScanLists(stream, version, ClassRegistry::Jww(), sharing);
+}
+
+// Sharing at once, with a mark after every few elements, and the helper's work done where it
+// starts: every place it may start and every mark it takes over get tried on small drawings.
+SharedWalk ShareSmall(uint64_t startAfterBytes, uint64_t elementsPerMark) {
+  SharedWalk sharing;
+  sharing.minFileBytes = 0;
+  sharing.startAfterBytes = startAfterBytes;
+  sharing.elementsPerMark = elementsPerMark;
+  sharing.elementsToBegin = 2;
+  sharing.onThread = false;
+  return sharing;
+}
+
+void ExpectSameScan(const ListScan& shared, const ListScan& alone) {
+  EXPECT_EQ(shared.wouldLoad, alone.wouldLoad);
+  EXPECT_EQ(shared.savedAsIs, alone.savedAsIs);
+  EXPECT_EQ(shared.entities, alone.entities);
+  EXPECT_EQ(shared.blocks, alone.blocks);
+}
+
+// Walks `bytes` alone and shared with the helper started at `starts` places spread over the
+// lists; the verdicts must agree. Returns how many of the shared walks took elements over
+// from their helper.
+int ExpectSharingChangesNothing(const std::string& bytes, size_t listsStart, uint32_t version,
+                                size_t starts) {
+  const ListScan alone = ScanFromStream(bytes, listsStart, version, SharedWalk::Never());
+  EXPECT_EQ(alone.elementsTakenOver, 0u);
+  int tookOver = 0;
+  const size_t step = std::max<size_t>((bytes.size() - listsStart) / starts, 1);
+  for (size_t after = 0; listsStart + after < bytes.size(); after += step) {
+    for (const uint64_t perMark : {1u, 5u}) {
+      SCOPED_TRACE("helper started " + std::to_string(after) + " bytes into the list, a mark every " +
+                   std::to_string(perMark) + " elements");
+      const ListScan shared =
+          ScanFromStream(bytes, listsStart, version, ShareSmall(after, perMark));
+      ExpectSameScan(shared, alone);
+      if (shared.elementsTakenOver > 0) ++tookOver;
+      if (::testing::Test::HasFailure()) return tookOver;
+    }
+  }
+  return tookOver;
+}
+
+TEST(SharedWalk, GeneratedDrawingsGetTheVerdictOfOneWalk) {
+  for (const uint32_t version : {230u, 351u, 420u, 600u}) {
+    SCOPED_TRACE(version);
+    DrawingRecipe recipe;
+    recipe.version = version;
+    recipe.memo = "memo";
+    recipe.entities = 300;
+    recipe.blocks = 3;
+    recipe.seed = version + 7;
+    const std::string bytes = GenerateDrawingBytes(recipe);
+    const size_t listsStart = ListsStart(bytes);
+    // Walks that share must happen, or this proves nothing.
+    EXPECT_GT(ExpectSharingChangesNothing(bytes, listsStart, version, 60), 0);
+  }
+}
+
+TEST(SharedWalk, CutAndDamagedDrawingsGetTheVerdictOfOneWalk) {
+  DrawingRecipe recipe;
+  recipe.version = 600;
+  recipe.memo = "memo";
+  recipe.entities = 120;
+  recipe.blocks = 2;
+  const std::string whole = GenerateDrawingBytes(recipe);
+  const size_t listsStart = ListsStart(whole);
+  const size_t listsBytes = whole.size() - listsStart;
+
+  for (size_t cut = listsStart + listsBytes / 3; cut < whole.size(); cut += 37) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    ExpectSharingChangesNothing(whole.substr(0, cut), listsStart, 600, 3);
+    if (HasFailure()) return;
+  }
+  // Damage in the far part of the list, which the helper walks.
+  std::mt19937 random(1217);
+  std::uniform_int_distribution<size_t> offset(listsStart + listsBytes / 2, whole.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string damaged = whole;
+    damaged[offset(random)] = static_cast<char>(byte(random));
+    damaged[offset(random)] = static_cast<char>(byte(random));
+    ExpectSharingChangesNothing(damaged, listsStart, 600, 3);
+    if (HasFailure()) return;
+  }
+}
+
+// Hand-made lists whose last third holds what the helper cannot know or must report: a class
+// met there for the first time (its number counts every element before it), a class
+// declared a second time, a string prefix longer than a save writes (in an element of a
+// class the helper knows), an element that refers back to an object, and a record cut short.
+TEST(SharedWalk, WhatOnlyTheWholeWalkCanJudgeIsJudgedAsByOneWalk) {
+  constexpr uint32_t v = 600;
+  constexpr int kLines = 60;
+  const struct {
+    const char* name;
+    std::function<void(ByteWriter&)> farPart;  // elements after the lines; counted below
+    int farElements;
+    bool loads;
+    bool savedAsIs;
+  } cases[] = {
+      {"a class first met far in", [](ByteWriter& b) {
+         b.NewClass("CDataTen");
+         Point(b, v, kPlainPen);
+         b.Word(static_cast<uint16_t>(0x8000 | (kLines + 4)));  // the point class's number
+         Point(b, v, kMarkerPen);
+       }, 2, true, true},
+      {"a class declared again", [](ByteWriter& b) {
+         b.NewClass("CDataSen");
+         Line(b, v);
+       }, 1, true, false},
+      {"a text whose string has the two-byte prefix though it is short", [](ByteWriter& b) {
+         b.Word(0x8003);
+         TextBeforeStrings(b, v);
+         b.Str("f").Byte(0xFF).Word(3).Raw("abc");
+       }, 1, true, false},
+      {"a reference back to an object", [](ByteWriter& b) { b.Word(2); }, 1, false, false},
+      {"a line cut short", [](ByteWriter& b) {
+         b.Word(0x8001);
+         AppendBase(b, v, kPlainPen, 1);
+       }, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteWriter b;
+    b.Raw(BuildHeader(Header(v)).bytes);
+    const size_t listsStart = b.size();
+    b.Word(static_cast<uint16_t>(kLines + 1 + kLines / 2 + c.farElements));
+    b.NewClass("CDataSen");  // class 1, then object 2
+    Line(b, v);
+    b.NewClass("CDataMoji");  // class 3, then object 4
+    Text(b, v, "f", "near");
+    for (int i = 1; i < kLines; ++i) {
+      b.Word(0x8001);
+      Line(b, v);
+    }
+    c.farPart(b);
+    for (int i = 0; i < kLines / 2; ++i) {
+      b.Word(0x8001);
+      Line(b, v);
+    }
+    b.Word(0);  // no block definitions
+    const std::string bytes = b.str();
+    const ListScan alone = ScanFromStream(bytes, listsStart, v, SharedWalk::Never());
+    EXPECT_EQ(alone.wouldLoad, c.loads);
+    EXPECT_EQ(alone.savedAsIs, c.savedAsIs);
+    EXPECT_GT(ExpectSharingChangesNothing(bytes, listsStart, v, 60), 0);
+  }
+}
+
+TEST(SharedWalk, AHelperOnAnotherThreadGivesTheSameVerdict) {
+  DrawingRecipe recipe;
+  recipe.version = 600;
+  recipe.memo = "memo";
+  recipe.entities = 20000;
+  recipe.blocks = 3;
+  std::string bytes = GenerateDrawingBytes(recipe);
+  const size_t listsStart = ListsStart(bytes);
+  SharedWalk sharing;
+  sharing.minFileBytes = 0;
+  sharing.startAfterBytes = 4096;
+  const ListScan alone = ScanFromStream(bytes, listsStart, 600, SharedWalk::Never());
+  ASSERT_TRUE(alone.wouldLoad);
+  for (int run = 0; run < 20; ++run) {
+    ExpectSameScan(ScanFromStream(bytes, listsStart, 600, sharing), alone);
+  }
+  // A cut in the helper's part fails the walk, whoever gets there first.
+  bytes.resize(bytes.size() - bytes.size() / 5);
+  for (int run = 0; run < 20; ++run) {
+    EXPECT_FALSE(ScanFromStream(bytes, listsStart, 600, sharing).wouldLoad);
+  }
+}
+
+// A drawing on disk, read as show reads it: the helper reads the same open file at offsets.
+TEST(SharedWalk, AFileOnDiskIsSharedThroughItsOwnReads) {
+  tav1::test::TempDir dir;
+  DrawingRecipe recipe;
+  recipe.version = 600;
+  recipe.memo = "memo";
+  recipe.entities = 30000;
+  recipe.blocks = 2;
+  const std::string path = dir.PathOf("disk.jww");
+  tav1::test::WriteDrawingFile(recipe, path);
+  const std::string bytes = tav1::test::TempDir::ReadBytes(path);
+  const size_t listsStart = ListsStart(bytes);
+
+  const auto scanFile = [&](const SharedWalk& sharing) {
+    std::unique_ptr<CFile> file = FileServices::Native().OpenForReading(path);
+    std::string header(listsStart, '\0');
+    file->Read(header.data(), header.size());
+    ByteBuffer buffer;
+    ScanStream stream(*file, buffer, listsStart, std::string_view(), false);
+    return ScanLists(stream, 600, ClassRegistry::Jww(), sharing);
+  };
+  const ListScan alone = scanFile(SharedWalk::Never());
+  ASSERT_TRUE(alone.wouldLoad);
+  EXPECT_EQ(alone.entities, recipe.entities);
+
+  if (!FileServices::Native().OpenForReading(path)->ReadsAtOffsets()) {
+    GTEST_SKIP() << "this system's files are walked by one thread";
+  }
+  SharedWalk sharing = ShareSmall(bytes.size() / 10, 256);
+  sharing.elementsToBegin = 32;
+  const ListScan shared = scanFile(sharing);
+  ExpectSameScan(shared, alone);
+  EXPECT_GT(shared.elementsTakenOver, recipe.entities / 4);
+  sharing.onThread = true;
+  ExpectSameScan(scanFile(sharing), alone);
 }
 
 }  // namespace
