@@ -410,6 +410,28 @@ bool ReadFully(HANDLE handle, char* buffer, size_t count, size_t& done) {
   return true;
 }
 
+// Reads up to `count` bytes at `offset`, fewer only at the end of the file; false on an error.
+// Each read names its offset, so the handle's own position plays no part and two threads can
+// read one handle.
+bool ReadFullyAt(HANDLE handle, uint64_t offset, char* buffer, size_t count, size_t& done) {
+  done = 0;
+  while (done < count) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
+    const uint64_t position = offset + done;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(handle, buffer + done, chunk, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return true;
+}
+
 // ---- reading ----------------------------------------------------------------------------
 
 // Reads ahead in large blocks, as on POSIX: the archive asks for 4096 bytes at a time.
@@ -446,6 +468,17 @@ class Win32ReadFile final : public CFile {
   void Close() override { m_handle.Reset(); }
   const std::string& GetFilePath() const override { return m_path; }
 
+  // Every read of this file names its offset (see ReadFullyAt).
+  bool ReadsAtOffsets() const override { return true; }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    size_t got = 0;
+    if (!ReadFullyAt(m_handle.Get(), offset, static_cast<char*>(buffer), count, got)) {
+      ThrowFileError(CFileException::hardIO, ::GetLastError(), m_path,
+                     "read failed at byte " + std::to_string(offset + got));
+    }
+    return got;
+  }
+
  private:
   size_t TakeBuffered(char* target, size_t count) {
     const size_t taken = std::min(count, m_readAheadEnd - m_readAheadBegin);
@@ -455,11 +488,7 @@ class Win32ReadFile final : public CFile {
   }
 
   size_t ReadFromFile(char* target, size_t count) {
-    size_t got = 0;
-    if (!ReadFully(m_handle.Get(), target, count, got)) {
-      ThrowFileError(CFileException::hardIO, ::GetLastError(), m_path,
-                     "read failed at byte " + std::to_string(m_filePosition + got));
-    }
+    const size_t got = ReadAt(m_filePosition, target, count);
     m_filePosition += got;
     return got;
   }
