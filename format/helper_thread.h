@@ -56,7 +56,8 @@ std::thread StartHelperThreadElsewhere(Work&& work) {
     pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
     work();
   });
-  if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(thread.native_handle(), sizeof others, &others);
+  if (CPU_COUNT(&others) > 0)
+    pthread_setaffinity_np(thread.native_handle(), sizeof others, &others);
   return thread;
 #else
   if (std::thread::hardware_concurrency() < 2) {

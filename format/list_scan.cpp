@@ -35,9 +35,9 @@ ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& re
   ListScan scan;
   ListScanner scanner(stream, version, registry);
   const bool shared = stream.CanShare() && stream.FileLength() >= sharing.minFileBytes;
-  scan.wouldLoad = (shared ? scanner.SharedList(&scan.entities, sharing)
-                           : scanner.List(0, &scan.entities)) &&
-                   scanner.List(0, &scan.blocks);
+  scan.wouldLoad =
+      (shared ? scanner.SharedList(&scan.entities, sharing) : scanner.List(0, &scan.entities)) &&
+      scanner.List(0, &scan.blocks);
   scan.savedAsIs = scan.wouldLoad && scanner.SavedAsIs();
   scan.elementsTakenOver = scanner.ElementsTakenOver();
   return scan;
@@ -45,11 +45,7 @@ ListScan ScanLists(ScanStream& stream, uint32_t version, const ClassRegistry& re
 
 ScanStream::ScanStream(CFile& file, ByteBuffer& buffer, uint64_t offset,
                        std::string_view alreadyRead, bool atEnd, CFile* copyTo)
-    : m_file(file),
-      m_buffer(buffer),
-      m_copyTo(copyTo),
-      m_length(file.GetLength()),
-      m_atEnd(atEnd) {
+    : m_file(file), m_buffer(buffer), m_copyTo(copyTo), m_length(file.GetLength()), m_atEnd(atEnd) {
   if (m_buffer.size() < kBlockBytes || m_buffer.size() < alreadyRead.size()) {
     m_buffer.resize(std::max(kBlockBytes, alreadyRead.size()));
   }

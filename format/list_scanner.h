@@ -20,9 +20,9 @@
 #include "format/data_enko.h"
 #include "format/data_list.h"
 #include "format/data_moji.h"
+#include "format/data_sen.h"
 #include "format/data_solid.h"
 #include "format/data_sunpou.h"
-#include "format/data_sen.h"
 #include "format/data_ten.h"
 #include "format/list_scan.h"
 #include "format/object_list.h"
@@ -45,18 +45,20 @@ inline constexpr size_t kMaxClassesKept = 64;
 
 // The record shapes the walk knows, one per class it reads in place. The fixed shapes come
 // first.
+// clang-format off
 enum class Shape : uint8_t {
   base, line, arc, point, solid, insertion,  // fixed length, given the base record
   text, dimension, definition, list,
 };
+// clang-format on
 inline constexpr Shape kLastFixedShape = Shape::insertion;
 inline constexpr size_t kFixedShapes = static_cast<size_t>(kLastFixedShape) + 1;
 
 // The record length of each fixed shape before its conditional fields, as the classes state
 // them for a drawing of `version`.
 inline std::array<size_t, kFixedShapes> FixedRecordBytes(uint32_t version) {
-  return {CData::RecordBytes(version),     CDataSen::RecordBytes(version),
-          CDataEnko::RecordBytes(version), CDataTen::RecordBytes(version),
+  return {CData::RecordBytes(version),      CDataSen::RecordBytes(version),
+          CDataEnko::RecordBytes(version),  CDataTen::RecordBytes(version),
           CDataSolid::RecordBytes(version), CDataBlock::RecordBytes(version)};
 }
 
@@ -244,9 +246,7 @@ class ListScanner {
     return Skip(length);
   }
 
-  bool Text() {
-    return Skip(CDataMoji::BytesBeforeStrings(m_version)) && String() && String();
-  }
+  bool Text() { return Skip(CDataMoji::BytesBeforeStrings(m_version)) && String() && String(); }
 
   bool Record(Shape shape, int nesting) {
     if (shape <= kLastFixedShape) return FixedRecord(shape);
@@ -258,8 +258,8 @@ class ListScanner {
         // mode, two auxiliary lines and four points.
         if (!Skip(m_baseBytes) || !FixedRecord(Shape::line) || !Text()) return false;
         if (m_version < CDataSunpou::kVersionAuxiliaries) return true;
-        return Skip(CDataSunpou::ModeBytes()) && FixedRecord(Shape::line) && FixedRecord(Shape::line) &&
-               FixedRecord(Shape::point) && FixedRecord(Shape::point) &&
+        return Skip(CDataSunpou::ModeBytes()) && FixedRecord(Shape::line) &&
+               FixedRecord(Shape::line) && FixedRecord(Shape::point) && FixedRecord(Shape::point) &&
                FixedRecord(Shape::point) && FixedRecord(Shape::point);
       case Shape::definition:
         return Skip(CDataList::BytesBeforeName(m_version)) && String() && List(nesting);
@@ -388,7 +388,8 @@ class ListScanner {
     m_savedAsIs &= schema == (cls->m_wSchema & 0xFFFFu) && name == cls->m_lpszClassName;
     for (const ClassNumber& known : m_classes) m_savedAsIs &= known.cls != cls;
     if (m_classes.size() >= kMaxClassesKept || !TakeNumber()) return false;
-    const size_t fixedLength = shape <= kLastFixedShape ? m_fixedBytes[static_cast<size_t>(shape)] : 0;
+    const size_t fixedLength =
+        shape <= kLastFixedShape ? m_fixedBytes[static_cast<size_t>(shape)] : 0;
     m_classes.push_back(
         ClassNumber{m_nextNumber - 1, shape, static_cast<uint8_t>(fixedLength), cls});
     return true;

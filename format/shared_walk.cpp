@@ -125,7 +125,8 @@ class HelperWalk {
     // The first place from which enough elements in a row load, within the window.
     ListScanner trial(std::string_view(window, inWindow), 0, m_version, m_registry);
     trial.KnowOnly(m_classes);
-    const size_t searchEnd = static_cast<size_t>(std::min<uint64_t>(inWindow, m_sharing.bytesToSearch));
+    const size_t searchEnd =
+        static_cast<size_t>(std::min<uint64_t>(inWindow, m_sharing.bytesToSearch));
     const auto never = [](uint64_t) { return true; };
     size_t at = 0;
     for (;; ++at) {

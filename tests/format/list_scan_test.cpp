@@ -468,8 +468,8 @@ int ExpectSharingChangesNothing(const std::string& bytes, size_t listsStart, uin
   const size_t step = std::max<size_t>((bytes.size() - listsStart) / starts, 1);
   for (size_t after = 0; listsStart + after < bytes.size(); after += step) {
     for (const uint64_t perMark : {1u, 5u}) {
-      SCOPED_TRACE("helper started " + std::to_string(after) + " bytes into the list, a mark every " +
-                   std::to_string(perMark) + " elements");
+      SCOPED_TRACE("helper started " + std::to_string(after) +
+                   " bytes into the list, a mark every " + std::to_string(perMark) + " elements");
       const ListScan shared =
           ScanFromStream(bytes, listsStart, version, ShareSmall(after, perMark));
       ExpectSameScan(shared, alone);
