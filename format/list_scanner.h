@@ -53,6 +53,7 @@ enum class Shape : uint8_t {
 // clang-format on
 inline constexpr Shape kLastFixedShape = Shape::insertion;
 inline constexpr size_t kFixedShapes = static_cast<size_t>(kLastFixedShape) + 1;
+inline constexpr size_t kShapes = static_cast<size_t>(Shape::list) + 1;
 
 // The record length of each fixed shape before its conditional fields, as the classes state
 // them for a drawing of `version`.
@@ -76,7 +77,8 @@ class ListScanner {
  public:
   ListScanner(std::string_view file, uint64_t offset, uint32_t version,
               const ClassRegistry& registry)
-      : m_cursor(file.data() + offset),
+      : m_memoryBegin(file.data()),
+        m_cursor(file.data() + offset),
         m_end(file.data() + file.size()),
         m_stream(nullptr),
         m_version(version),
@@ -133,9 +135,50 @@ class ListScanner {
     m_classes = std::move(classes);
     m_classesFixed = true;
   }
+  const std::vector<ClassNumber>& Classes() const { return m_classes; }
+  // Takes `number` for a class of `shape` from here on: a guess, which whoever takes the walk
+  // over must check against the class it knows by that number.
+  void Assume(uint32_t number, Shape shape) { m_classes.push_back(Assumed(number, shape)); }
+  ClassNumber Assumed(uint32_t number, Shape shape) const {
+    const size_t fixedLength =
+        shape <= kLastFixedShape ? m_fixedBytes[static_cast<size_t>(shape)] : 0;
+    return ClassNumber{number, shape, static_cast<uint8_t>(fixedLength), nullptr};
+  }
+  // Whether the class `number` is known, with `shape`.
+  bool Knows(uint32_t number, Shape shape) const {
+    for (const ClassNumber& known : m_classes) {
+      if (known.number == number) return known.shape == shape;
+    }
+    return false;
+  }
+
   void MoveTo(const char* at) { m_cursor = at; }
   const char* Cursor() const { return m_cursor; }
+  // After the stream's window was moved by its owner: the walk goes on at `at` in it.
+  void MoveToWindow(const char* at) {
+    m_cursor = at;
+    m_end = m_stream->End();
+  }
   uint64_t NumbersTaken() const { return m_nextNumber - 1; }
+  // Counts numbers and forms afresh from here, for a walk that takes up a new stretch.
+  void Restart() {
+    m_nextNumber = 1;
+    m_savedAsIs = true;
+  }
+
+  // Where WalkElements stopped: the offset of the element that did not load (in the file, or
+  // in the bytes the walk was given), and the class number it named that the walk does not
+  // know, if that is why.
+  struct Stop {
+    uint64_t at = 0;
+    uint32_t unknownClass = kNoClass;
+  };
+  const Stop& Stopped() const { return m_stopped; }
+  // Back to the numbers and forms as they stood before that element, to walk it again.
+  void RewindToStop() {
+    m_nextNumber = m_stoppedNumber;
+    m_savedAsIs = m_stoppedSavedAsIs;
+  }
 
   // Whether the two bytes at `at` (in the window) are the short tag of a known class.
   bool AtKnownClassTag(const char* at) const {
@@ -161,8 +204,17 @@ class ListScanner {
       const size_t length = KnownElementLength();
       if (length != 0 && TakeNumber()) {
         m_cursor += length;
-      } else if (!Element(0)) {
-        break;
+      } else {
+        const uint64_t at = Position(m_cursor);
+        const uint32_t number = m_nextNumber;
+        const bool savedAsIs = m_savedAsIs;
+        m_unknownClass = kNoClass;
+        if (!Element(0)) {
+          m_stopped = Stop{at, m_unknownClass};
+          m_stoppedNumber = number;
+          m_stoppedSavedAsIs = savedAsIs;
+          break;
+        }
       }
       ++walked;
       if (--untilMark == 0) {
@@ -291,6 +343,7 @@ class ListScanner {
     if (tag == kNewClassTag) {
       if (m_classesFixed || !NewClass(shape)) return false;
     } else if (!KnownClass(number & ~kLongClassFlag, shape)) {
+      m_unknownClass = number & ~kLongClassFlag;
       return false;
     }
     if (nesting >= CArchive::kMaxObjectNesting || !TakeNumber()) return false;
@@ -448,7 +501,12 @@ class ListScanner {
 
   // The file offset of the cursor (a stream's walk only).
   uint64_t Offset() const { return m_stream->OffsetOf(m_cursor); }
+  // The offset of `at` in the file, or in the bytes in memory.
+  uint64_t Position(const char* at) const {
+    return m_stream != nullptr ? m_stream->OffsetOf(at) : static_cast<uint64_t>(at - m_memoryBegin);
+  }
 
+  const char* const m_memoryBegin = nullptr;  // the bytes given, when they are in memory
   const char* m_cursor;
   const char* m_end;
   ScanStream* const m_stream;  // null: the whole file is in memory
@@ -461,6 +519,11 @@ class ListScanner {
   bool m_savedAsIs = true;
   bool m_classesFixed = false;  // see KnowOnly
   uint64_t m_elementsTakenOver = 0;
+  // Where and why WalkElements stopped (see Stopped), with the numbers and forms before.
+  Stop m_stopped;
+  uint32_t m_stoppedNumber = 1;
+  bool m_stoppedSavedAsIs = true;
+  uint32_t m_unknownClass = kNoClass;  // the last class number Element did not know
   std::vector<ClassNumber> m_classes;
   // Class numbers by their low bits; an empty slot holds kNoClass.
   std::array<ClassNumber, kRecentClassSlots> m_recentClasses{};

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "format/exceptions.h"
@@ -20,12 +21,34 @@
 namespace jww::list_walk {
 namespace {
 
-// Where a helper walk stood after a number of whole elements.
+// Where a helper walk stood after a number of whole elements of one stretch.
 struct HelperMark {
-  uint64_t elements = 0;  // walked from where it began
-  uint64_t offset = 0;    // of the file, after them
-  uint64_t numbers = 0;   // object and class numbers they took
-  bool savedAsIs = true;  // as ListScanner::SavedAsIs, over them alone
+  uint64_t elements = 0;     // walked from where the stretch began
+  uint64_t offset = 0;       // of the file, after them
+  uint64_t numbers = 0;      // object and class numbers they took
+  bool savedAsIs = true;     // as ListScanner::SavedAsIs, over them alone
+  size_t assumedClasses = 0;  // how many of the helper's assumed classes they rest on
+};
+
+// A class number the helper took for a class of some shape, having met it before it knew it.
+struct AssumedClass {
+  uint32_t number = kNoClass;
+  Shape shape = Shape::base;
+};
+
+// A run of elements the helper walked one after the other, from the element boundary it
+// made out at `begin`.
+struct Stretch {
+  uint64_t begin = 0;
+  std::vector<HelperMark> marks;
+  bool open = true;  // the helper is still walking it
+};
+
+// What the walk may take over at the beginning of a stretch.
+struct TakeOver {
+  std::optional<HelperMark> mark;      // the last one within the list, if any
+  std::vector<AssumedClass> assumed;   // the classes that mark rests on
+  bool helperStillThere = false;       // the helper walks this stretch still
 };
 
 // The file read from an offset on through ReadAt, leaving the file's own position alone.
@@ -44,14 +67,21 @@ class ReaderAtOffset final : public CFile {
   uint64_t GetLength() const override { return m_file.GetLength(); }
   void Close() override {}
   const std::string& GetFilePath() const override { return m_file.GetFilePath(); }
+  bool ReadsAtOffsets() const override { return true; }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    return m_file.ReadAt(offset, buffer, count);
+  }
 
  private:
   CFile& m_file;
   uint64_t m_offset;
 };
 
-// The helper of a shared walk (see SharedWalk): it looks for an element boundary from `from`
-// on, walks from there and records its progress, until its walk ends or it is stopped.
+// The helper of a shared walk (see SharedWalk). From `from` on it looks for a place from which
+// enough elements load in a row and walks from there, recording its progress; where an
+// element does not load it ends the stretch and looks again just after that element's first
+// byte. A class number it does not know (the class was declared before it began) it takes
+// for the one class shape under which the following elements load, and notes that guess.
 class HelperWalk {
  public:
   HelperWalk(CFile& file, uint64_t from, uint32_t version, const ClassRegistry& registry,
@@ -67,7 +97,7 @@ class HelperWalk {
   HelperWalk& operator=(const HelperWalk&) = delete;
 
   ~HelperWalk() {
-    m_stop.store(true, std::memory_order_relaxed);
+    Stop();
     if (m_thread.joinable()) m_thread.join();
   }
 
@@ -85,70 +115,172 @@ class HelperWalk {
     }
   }
 
-  // Where it began to walk, once it found a place; nullopt while it looks, or when it found
-  // none.
-  std::optional<uint64_t> Began() const {
-    const uint64_t began = m_began.load(std::memory_order_acquire);
-    if (began == kNotYet) return std::nullopt;
-    return began;
+  void Stop() { m_stop.store(true, std::memory_order_relaxed); }
+
+  // The first stretch that begins at `atLeast` or after. Nullopt when there is none yet;
+  // `ahead` then tells whether the helper is still at work beyond `atLeast`, so that one may
+  // still come.
+  std::optional<uint64_t> NextStretch(uint64_t atLeast, bool& ahead) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Stretch& stretch : m_stretches) {
+      if (stretch.begin >= atLeast) return stretch.begin;
+    }
+    ahead = !m_done && m_position > atLeast;
+    return std::nullopt;
   }
 
-  // Stops it; the last mark it recorded at most `elements` elements after where it began.
-  std::optional<HelperMark> Stop(uint64_t elements) {
-    m_stop.store(true, std::memory_order_relaxed);
+  // At the beginning of the stretch at `begin`: its last mark at most `elements` elements in.
+  TakeOver TakeOverAt(uint64_t begin, uint64_t elements) {
+    TakeOver result;
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto after = std::upper_bound(
-        m_marks.begin(), m_marks.end(), elements,
-        [](uint64_t count, const HelperMark& mark) { return count < mark.elements; });
-    if (after == m_marks.begin()) return std::nullopt;
-    return *std::prev(after);
+    for (const Stretch& stretch : m_stretches) {
+      if (stretch.begin != begin) continue;
+      result.helperStillThere = stretch.open && !m_done;
+      const auto after = std::upper_bound(
+          stretch.marks.begin(), stretch.marks.end(), elements,
+          [](uint64_t count, const HelperMark& mark) { return count < mark.elements; });
+      if (after == stretch.marks.begin()) return result;
+      result.mark = *std::prev(after);
+      result.assumed.assign(m_assumed.begin(),
+                            m_assumed.begin() + static_cast<std::ptrdiff_t>(result.mark->assumedClasses));
+      return result;
+    }
+    return result;
   }
 
  private:
-  static constexpr uint64_t kNotYet = UINT64_MAX;
-
   void Run() noexcept {
     try {
       Walk();
     } catch (...) {
-      // Whatever stopped it, the marks recorded so far hold.
+      // Whatever stopped it, what it recorded so far holds.
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_stretches.empty()) m_stretches.back().open = false;
+    m_done = true;
+  }
+
+  bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
+
+  // The window of `stream` moved to begin at `offset` and filled; false at the end of the file.
+  static bool WindowAt(ScanStream& stream, uint64_t offset) {
+    stream.JumpTo(offset);
+    return stream.Fill(stream.Begin(), 1);
+  }
+
+  // Whether `wanted` elements load in a row from `at` in the window with `classes` known,
+  // where each class number the walk does not know may stand for any class shape: the shapes
+  // under which they do are appended to `guessed` (the first that works, for each). At most
+  // `guesses` numbers are guessed.
+  bool LoadInARow(const ScanStream& stream, const char* at, std::vector<ClassNumber> classes,
+                  uint64_t wanted, int guesses, std::vector<AssumedClass>& guessed) const {
+    const char* const window = stream.Begin();
+    ListScanner trial(std::string_view(window, static_cast<size_t>(stream.End() - window)),
+                      static_cast<uint64_t>(at - window), m_version, m_registry);
+    trial.KnowOnly(classes);
+    if (trial.WalkElements(wanted, UINT64_MAX, [](uint64_t) { return true; }) == wanted) {
+      return true;
+    }
+    const uint32_t unknown = trial.Stopped().unknownClass;
+    if (unknown == kNoClass || guesses == 0) return false;
+    for (size_t k = 0; k < kShapes; ++k) {
+      const Shape shape = static_cast<Shape>(k);
+      std::vector<ClassNumber> withGuess = classes;
+      withGuess.push_back(trial.Assumed(unknown, shape));
+      const size_t guessedBefore = guessed.size();
+      guessed.push_back(AssumedClass{unknown, shape});
+      if (LoadInARow(stream, at, std::move(withGuess), wanted, guesses - 1, guessed)) return true;
+      guessed.resize(guessedBefore);
+    }
+    return false;
+  }
+
+  // Where in the window, from its beginning, a stretch can begin, with the class shapes
+  // guessed for it; nullopt when nowhere within the bytes it searches.
+  std::optional<size_t> FindBeginning(const ScanStream& stream, const ListScanner& walker,
+                                      std::vector<AssumedClass>& guessed) const {
+    const char* const window = stream.Begin();
+    const size_t inWindow = static_cast<size_t>(stream.End() - window);
+    const size_t searchEnd =
+        static_cast<size_t>(std::min<uint64_t>(inWindow, m_sharing.bytesToSearch));
+    ListScanner tags(std::string_view(window, inWindow), 0, m_version, m_registry);
+    tags.KnowOnly(walker.Classes());
+    for (size_t at = 0; at < searchEnd && !Stopped(); ++at) {
+      if (!tags.AtKnownClassTag(window + at)) continue;
+      guessed.clear();
+      if (LoadInARow(stream, window + at, walker.Classes(), m_sharing.elementsToBegin,
+                     kMostGuesses, guessed)) {
+        return at;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Takes the guessed shapes as the classes' from here on.
+  void Assume(ListScanner& walker, const std::vector<AssumedClass>& guessed) {
+    if (guessed.empty()) return;
+    for (const AssumedClass& guess : guessed) walker.Assume(guess.number, guess.shape);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_assumed.insert(m_assumed.end(), guessed.begin(), guessed.end());
+    m_assumedCount = m_assumed.size();
   }
 
   void Walk() {
     ReaderAtOffset reader(m_file, m_from);
     ScanStream stream(reader, m_buffer, m_from, std::string_view(), false);
-    if (!stream.Fill(stream.Begin(), 1)) return;
-    const char* const window = stream.Begin();
-    const size_t inWindow = static_cast<size_t>(stream.End() - window);
-
-    // The first place from which enough elements in a row load, within the window.
-    ListScanner trial(std::string_view(window, inWindow), 0, m_version, m_registry);
-    trial.KnowOnly(m_classes);
-    const size_t searchEnd =
-        static_cast<size_t>(std::min<uint64_t>(inWindow, m_sharing.bytesToSearch));
-    const auto never = [](uint64_t) { return true; };
-    size_t at = 0;
-    for (;; ++at) {
-      if (at >= searchEnd || m_stop.load(std::memory_order_relaxed)) return;
-      if (!trial.AtKnownClassTag(window + at)) continue;
-      trial.MoveTo(window + at);
-      const uint64_t wanted = m_sharing.elementsToBegin;
-      if (trial.WalkElements(wanted, UINT64_MAX, never) == wanted) break;
-    }
-
     ListScanner walker(stream, m_version, m_registry);
     walker.KnowOnly(std::move(m_classes));
-    walker.MoveTo(window + at);
-    m_began.store(m_from + at, std::memory_order_release);
-    walker.WalkElements(UINT64_MAX, std::max<uint64_t>(m_sharing.elementsPerMark, 1),
-                        [&](uint64_t walked) {
-                          const HelperMark mark{walked, stream.OffsetOf(walker.Cursor()),
-                                                walker.NumbersTaken(), walker.SavedAsIs()};
-                          std::lock_guard<std::mutex> lock(m_mutex);
-                          m_marks.push_back(mark);
-                          return !m_stop.load(std::memory_order_relaxed);
-                        });
+    const uint64_t perMark = std::max<uint64_t>(m_sharing.elementsPerMark, 1);
+
+    for (uint64_t lookFrom = m_from; !Stopped();) {
+      SetPosition(lookFrom);
+      if (!WindowAt(stream, lookFrom)) return;
+      std::vector<AssumedClass> guessed;
+      const std::optional<size_t> found = FindBeginning(stream, walker, guessed);
+      if (!found) return;
+      Assume(walker, guessed);
+      const uint64_t begin = lookFrom + *found;
+      walker.MoveToWindow(stream.Begin() + *found);
+      walker.Restart();
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stretches.push_back(Stretch{begin, {}, true});
+        m_position = begin;
+      }
+
+      uint64_t walked = 0;  // elements of this stretch before the current WalkElements
+      for (;;) {
+        walked += walker.WalkElements(UINT64_MAX, perMark, [&](uint64_t count) {
+          const HelperMark mark{walked + count, stream.OffsetOf(walker.Cursor()),
+                                walker.NumbersTaken(), walker.SavedAsIs(), m_assumedCount};
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_stretches.back().marks.push_back(mark);
+          m_position = mark.offset;
+          return !Stopped();
+        });
+        if (Stopped()) return;
+        const ListScanner::Stop stop = walker.Stopped();
+        if (stop.unknownClass == kNoClass || !WindowAt(stream, stop.at)) break;
+        std::vector<AssumedClass> guessed;
+        if (!LoadInARow(stream, stream.Begin(), walker.Classes(), m_sharing.elementsToBegin + 1,
+                        kMostGuesses, guessed)) {
+          break;
+        }
+        Assume(walker, guessed);
+        walker.RewindToStop();
+        walker.MoveToWindow(stream.Begin());
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stretches.back().open = false;
+      }
+      lookFrom = walker.Stopped().at + 1;
+    }
+  }
+
+  void SetPosition(uint64_t offset) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_position = offset;
   }
 
   CFile& m_file;
@@ -158,11 +290,18 @@ class HelperWalk {
   std::vector<ClassNumber> m_classes;
   const SharedWalk m_sharing;
   ByteBuffer m_buffer;
-  std::atomic<uint64_t> m_began{kNotYet};
+  // Class numbers guessed at once, at most: every guess multiplies the trials.
+  static constexpr int kMostGuesses = 3;
+
+  size_t m_assumedCount = 0;  // the helper's own copy of m_assumed.size()
   std::atomic<bool> m_stop{false};
   std::mutex m_mutex;
-  std::vector<HelperMark> m_marks;  // by m_mutex
-  std::thread m_thread;             // last: started once the rest is in place
+  // By m_mutex:
+  std::vector<Stretch> m_stretches;
+  std::vector<AssumedClass> m_assumed;
+  uint64_t m_position = 0;  // how far it has come
+  bool m_done = false;
+  std::thread m_thread;  // last: started once the rest is in place
 };
 
 }  // namespace
@@ -174,13 +313,14 @@ bool ListScanner::SharedList(uint64_t* elements, const SharedWalk& sharing) {
   *elements = count;
   if (count > RemainingInFile() / kWordBytes) return false;
 
-  // What the walk waits for next: a place in the file, and what it then does.
-  enum class Next { startHelper, askWhereItBegan, meetIt, nothing };
+  // What the walk waits for next: a place in the file, and what it then does there.
+  enum class Next { startHelper, findStretch, meetStretch, nothing };
   Next next = Next::startHelper;
   uint64_t nextAt = listBegin + sharing.startAfterBytes;
   std::unique_ptr<HelperWalk> helper;
-  uint64_t meetAt = 0;
+  uint64_t lookFrom = 0;  // the next stretch to meet begins here or after
   const auto nothingMore = [&] {
+    if (helper) helper->Stop();
     next = Next::nothing;
     nextAt = UINT64_MAX;
   };
@@ -206,35 +346,53 @@ bool ListScanner::SharedList(uint64_t* elements, const SharedWalk& sharing) {
             nothingMore();
             break;
           }
-          next = Next::askWhereItBegan;
-          nextAt = from;
+          next = Next::findStretch;
+          nextAt = lookFrom = from;
           break;
         }
-        case Next::askWhereItBegan:
-          if (const std::optional<uint64_t> began = helper->Began()) {
-            next = Next::meetIt;
-            nextAt = meetAt = *began;
+        case Next::findStretch: {
+          bool ahead = false;
+          if (const std::optional<uint64_t> begin = helper->NextStretch(lookFrom, ahead)) {
+            next = Next::meetStretch;
+            nextAt = *begin;
+          } else if (ahead) {
+            nextAt = Offset() + ScanStream::kBlockBytes;  // ask again a little further on
           } else {
-            helper->Stop(0);
-            nothingMore();
+            nothingMore();  // it is behind, or found nothing more
           }
           break;
-        case Next::meetIt: {
-          nothingMore();
-          // Past the helper's first element without stepping onto it: its guess was wrong.
-          if (Offset() != meetAt) {
-            helper->Stop(0);
+        }
+        case Next::meetStretch: {
+          const uint64_t begin = nextAt;
+          const TakeOver takeOver = helper->TakeOverAt(begin, count - i);
+          next = Next::findStretch;
+          lookFrom = std::max(begin + 1, Offset());
+          nextAt = Offset();
+          // Past the stretch's first element without stepping onto it: the helper began at a
+          // place that only looked like an element.
+          if (Offset() != begin) {
+            if (takeOver.helperStillThere) nothingMore();
             break;
           }
-          const std::optional<HelperMark> mark = helper->Stop(count - i);
-          if (!mark || mark->numbers > CArchive::kMaxNumber - m_nextNumber) break;
-          i += static_cast<uint32_t>(mark->elements);
-          m_elementsTakenOver = mark->elements;
-          m_nextNumber += static_cast<uint32_t>(mark->numbers);
-          m_savedAsIs &= mark->savedAsIs;
-          m_stream->JumpTo(mark->offset);
-          m_cursor = m_stream->Begin();
-          m_end = m_stream->End();
+          bool sound = takeOver.mark.has_value() &&
+                       takeOver.mark->numbers <= CArchive::kMaxNumber - m_nextNumber;
+          for (const AssumedClass& assumed : takeOver.assumed) {
+            sound = sound && Knows(assumed.number, assumed.shape);
+          }
+          if (sound) {
+            const HelperMark& mark = *takeOver.mark;
+            i += static_cast<uint32_t>(mark.elements);
+            m_elementsTakenOver += mark.elements;
+            m_nextNumber += static_cast<uint32_t>(mark.numbers);
+            m_savedAsIs &= mark.savedAsIs;
+            m_stream->JumpTo(mark.offset);
+            m_cursor = m_stream->Begin();
+            m_end = m_stream->End();
+            lookFrom = mark.offset;
+            nextAt = mark.offset;
+          }
+          // Where the helper is walking still, this walk would only follow it.
+          if (takeOver.helperStillThere) nothingMore();
           break;
         }
         case Next::nothing:

@@ -588,6 +588,99 @@ TEST(SharedWalk, WhatOnlyTheWholeWalkCanJudgeIsJudgedAsByOneWalk) {
   }
 }
 
+// The helper knows the classes the walk had met when it started it. A class declared after
+// that, before the helper's part, it takes for the shape under which the elements load, and
+// the walk takes its work over only when that is the class's shape; a class declared within
+// its part ends its stretch there, and it begins another after it.
+TEST(SharedWalk, ClassesTheHelperDidNotKnowAreCheckedBeforeItsWorkIsTaken) {
+  constexpr uint32_t v = 600;
+  const auto solid = [](ByteWriter& b, double value) {
+    AppendBase(b, v, kPlainPen, 1);
+    for (int i = 0; i < 8; ++i) b.Double(value);
+  };
+  const struct {
+    const char* name;
+    int linesBefore;     // lines (class 1) from the list's beginning
+    int mixedAfter;      // then the second class declared, then lines and elements of it
+    std::function<void(ByteWriter&, bool first)> other;  // the second class's element
+    uint64_t takenOverAtLeast;
+    int arcsAfter = 0;  // then a third class declared, and this many of its elements
+  } cases[] = {
+      {"points declared before the helper's part", 60, 200,
+       [](ByteWriter& b, bool first) {
+         if (first) b.NewClass("CDataTen");
+         else b.Word(0x8000 | 62);  // after the line class and 60 lines
+         Point(b, v, kPlainPen);
+       },
+       80},
+      // The arcs' class number counts every number taken before: the helper's stretches
+      // must be counted as the walk counts them.
+      {"points declared inside the helper's part, then arcs", 200, 100,
+       [](ByteWriter& b, bool first) {
+         if (first) b.NewClass("CDataTen");
+         else b.Word(0x8000 | 202);
+         Point(b, v, kPlainPen);
+       },
+       60, 10},
+      // All-zero coordinates read as a base record and null elements as well: that guess
+      // loads, and the walk must refuse it.
+      {"solids of zeros, which load taken for base records", 60, 200,
+       [solid](ByteWriter& b, bool first) {
+         if (first) b.NewClass("CDataSolid");
+         else b.Word(0x8000 | 62);
+         solid(b, 0.0);
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteWriter b;
+    b.Raw(BuildHeader(Header(v)).bytes);
+    const size_t listsStart = b.size();
+    b.Word(static_cast<uint16_t>(c.linesBefore + 1 + c.mixedAfter + c.arcsAfter));
+    b.NewClass("CDataSen");  // class 1, then object 2
+    Line(b, v);
+    for (int i = 1; i < c.linesBefore; ++i) {
+      b.Word(0x8001);
+      Line(b, v);
+    }
+    c.other(b, true);
+    for (int i = 0; i < c.mixedAfter; ++i) {
+      if (i % 2 == 0) {
+        b.Word(0x8001);
+        Line(b, v);
+      } else {
+        c.other(b, false);
+      }
+    }
+    // Classes and objects share one numbering: the arc class takes the next number.
+    const uint32_t arcClass = static_cast<uint32_t>(1 + c.linesBefore + 2 + c.mixedAfter + 1);
+    for (int i = 0; i < c.arcsAfter; ++i) {
+      if (i == 0) {
+        b.NewClass("CDataEnko");
+      } else {
+        b.Word(static_cast<uint16_t>(0x8000 | arcClass));
+      }
+      AppendBase(b, v, kPlainPen, 1);
+      b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
+    }
+    b.Word(0);
+    const std::string bytes = b.str();
+    const ListScan alone = ScanFromStream(bytes, listsStart, v, SharedWalk::Never());
+    ASSERT_TRUE(alone.wouldLoad);
+
+    // The helper starts once the first line was walked: it knows the lines only.
+    SharedWalk sharing = ShareSmall(60, 4);
+    sharing.elementsToBegin = 8;
+    const ListScan shared = ScanFromStream(bytes, listsStart, v, sharing);
+    ExpectSameScan(shared, alone);
+    if (c.takenOverAtLeast > 0) {
+      EXPECT_GE(shared.elementsTakenOver, c.takenOverAtLeast);
+    }
+    ExpectSharingChangesNothing(bytes, listsStart, v, 40);
+  }
+}
+
 TEST(SharedWalk, AHelperOnAnotherThreadGivesTheSameVerdict) {
   DrawingRecipe recipe;
   recipe.version = 600;
