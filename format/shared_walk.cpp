@@ -182,7 +182,7 @@ class HelperWalk {
       return true;
     }
     const uint32_t unknown = trial.Stopped().unknownClass;
-    if (unknown == kNoClass || guesses == 0) return false;
+    if (unknown == kNoClass || guesses == 0 || Stopped()) return false;
     for (size_t k = 0; k < kShapes; ++k) {
       const Shape shape = static_cast<Shape>(k);
       std::vector<ClassNumber> withGuess = classes;
@@ -209,7 +209,7 @@ class HelperWalk {
       if (!tags.AtKnownClassTag(window + at)) continue;
       guessed.clear();
       if (LoadInARow(stream, window + at, walker.Classes(), m_sharing.elementsToBegin,
-                     kMostGuesses, guessed)) {
+                     kMostGuessesToBegin, guessed)) {
         return at;
       }
     }
@@ -232,7 +232,8 @@ class HelperWalk {
     walker.KnowOnly(std::move(m_classes));
     const uint64_t perMark = std::max<uint64_t>(m_sharing.elementsPerMark, 1);
 
-    for (uint64_t lookFrom = m_from; !Stopped();) {
+    int shortStretches = 0;
+    for (uint64_t lookFrom = m_from; !Stopped() && shortStretches < kMostShortStretches;) {
       SetPosition(lookFrom);
       if (!WindowAt(stream, lookFrom)) return;
       std::vector<AssumedClass> guessed;
@@ -273,6 +274,7 @@ class HelperWalk {
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stretches.back().open = false;
+        shortStretches = m_stretches.back().marks.empty() ? shortStretches + 1 : 0;
       }
       lookFrom = walker.Stopped().at + 1;
     }
@@ -290,8 +292,13 @@ class HelperWalk {
   std::vector<ClassNumber> m_classes;
   const SharedWalk m_sharing;
   ByteBuffer m_buffer;
-  // Class numbers guessed at once, at most: every guess multiplies the trials.
+  // Class numbers guessed at once, at most: every guess multiplies the trials. Where a
+  // stretch may begin is tried at many places, most of them not an element at all.
   static constexpr int kMostGuesses = 3;
+  static constexpr int kMostGuessesToBegin = 1;
+  // Stretches in a row that end before their first mark, after which the helper gives up: it
+  // has most likely walked past the end of the list.
+  static constexpr int kMostShortStretches = 4;
 
   size_t m_assumedCount = 0;  // the helper's own copy of m_assumed.size()
   std::atomic<bool> m_stop{false};
