@@ -86,44 +86,56 @@ class MemoryFileServices final : public jww::FileServices {
   std::string m_bytes;
 };
 
-// The lists of a drawing that loads, walked alone and with the entity list shared with a
-// helper started at a few places (its work done where it starts), give one verdict.
-void CheckSharedWalk(const std::string& input, const jww::CKiso& header) {
-  // Where the lists begin: the header read again (it read once, so it reads now).
+// The lists of a drawing whose header reads, walked alone and with the entity list shared
+// with a helper started at a few places (its work done where it starts), give one verdict.
+void CheckSharedWalk(const std::string& input) {
+  // Where the lists begin, when the header reads.
   jww::CKiso* const current = jww::g_pKiso;
   size_t listsStart = 0;
+  uint32_t version = 0;
+  bool headerRead = false;
   {
     jww::MemoryFile headerFile(kPath, std::string_view(input));
     jww::CKiso kiso;
-    jww::CArchive ar(headerFile, jww::CArchive::load);
-    kiso.Serialize(ar);
-    listsStart = static_cast<size_t>(ar.GetPosition());
+    try {
+      jww::CArchive ar(headerFile, jww::CArchive::load);
+      kiso.Serialize(ar);
+      listsStart = static_cast<size_t>(ar.GetPosition());
+      version = kiso.m_nVersion;
+      headerRead = listsStart <= input.size();
+    } catch (const jww::CException&) {
+      // Nothing to walk.
+    }
   }
   jww::g_pKiso = current;
+  if (!headerRead) return;
   const auto scan = [&](const jww::SharedWalk& sharing) {
     jww::MemoryFile file(kPath, std::string_view(input));
     std::string skipped(listsStart, '\0');
     file.Read(skipped.data(), skipped.size());
     jww::ByteBuffer buffer;
     jww::ScanStream stream(file, buffer, listsStart, std::string_view(), false);
-    return jww::ScanLists(stream, header.m_nVersion, jww::ClassRegistry::Jww(), sharing);
+    return jww::ScanLists(stream, version, jww::ClassRegistry::Jww(), sharing);
   };
   const jww::ListScan alone = scan(jww::SharedWalk::Never());
   const size_t listBytes = input.size() - listsStart;
-  for (const size_t after : {size_t{0}, listBytes / 5, listBytes / 2}) {
-    for (const uint64_t perMark : {1u, 4u}) {
-      jww::SharedWalk sharing;
-      sharing.minFileBytes = 0;
-      sharing.startAfterBytes = after;
-      sharing.elementsPerMark = perMark;
-      sharing.elementsToBegin = perMark;
-      sharing.onThread = false;
-      const jww::ListScan shared = scan(sharing);
-      if (shared.wouldLoad != alone.wouldLoad || shared.savedAsIs != alone.savedAsIs ||
-          shared.entities != alone.entities || shared.blocks != alone.blocks) {
-        Fail("shared walk", "differs from one walk with the helper started " +
-                                std::to_string(after) + " bytes into the lists");
-      }
+  // The helper started early with few classes known, or later; marks dense or sparse.
+  const struct {
+    size_t after;
+    uint64_t perMark;
+  } starts[] = {{0, 1}, {listBytes / 5, 4}, {listBytes / 2, 1}};
+  for (const auto [after, perMark] : starts) {
+    jww::SharedWalk sharing;
+    sharing.minFileBytes = 0;
+    sharing.startAfterBytes = after;
+    sharing.elementsPerMark = perMark;
+    sharing.elementsToBegin = perMark;
+    sharing.onThread = false;
+    const jww::ListScan shared = scan(sharing);
+    if (shared.wouldLoad != alone.wouldLoad || shared.savedAsIs != alone.savedAsIs ||
+        shared.entities != alone.entities || shared.blocks != alone.blocks) {
+      Fail("shared walk", "differs from one walk with the helper started " +
+                              std::to_string(after) + " bytes into the lists");
     }
   }
 }
@@ -140,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static jww::DrawingSlot quick;
   MemoryFileServices files(input);
   std::optional<std::string> fullBytes;
+  CheckSharedWalk(input);
   {
     jww::MemoryFile file(kPath, std::string_view(input));
     const std::optional<jww::DrawingError> fullError = full.LoadFrom(file);
@@ -157,7 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("header-only read", "memo or counts differ from the load's");
     }
     if (!fullError) {
-      CheckSharedWalk(input, full.kiso);
       full.kiso.m_strMemo = newMemo;
       jww::MemoryFile saved(kPath);
       if (auto error = full.SaveTo(saved)) Fail("full save", error->message);
