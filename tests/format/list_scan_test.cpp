@@ -681,6 +681,69 @@ TEST(SharedWalk, ClassesTheHelperDidNotKnowAreCheckedBeforeItsWorkIsTaken) {
   }
 }
 
+// An element that stops the helper part way through (a definition whose inner list holds a
+// point of a class it never saw declared) has taken numbers by then: once the point's class
+// is guessed, the element is walked again from the numbers it found, or the arcs declared
+// after it would get another class number than the walk gives them.
+TEST(SharedWalk, AnElementWalkedAgainAfterAGuessCountsItsNumbersOnce) {
+  constexpr uint32_t v = 600;
+  // Enough lines that the helper begins among them and meets the definitions walking.
+  constexpr int kLines = 800;
+  constexpr int kDefinitions = 150;
+  constexpr int kArcs = 10;
+  const auto definition = [](ByteWriter& b, bool withPoint) {
+    AppendBase(b, v, kPlainPen, 1);
+    b.DWord(4).DWord(1).DWord(946684800).Str("部品").Word(withPoint ? 2 : 1);
+  };
+  ByteWriter b;
+  b.Raw(BuildHeader(Header(v)).bytes);
+  const size_t listsStart = b.size();
+  b.Word(static_cast<uint16_t>(3 + kLines + kDefinitions + kArcs));
+  b.NewClass("CDataSen");  // class 1, object 2
+  Line(b, v);
+  b.NewClass("CDataList");  // class 3, object 4, its line 5
+  definition(b, false);
+  b.Word(0x8001);
+  Line(b, v);
+  const size_t helperKnowsUpTo = b.size() - listsStart;
+  b.NewClass("CDataTen");  // class 6, object 7
+  Point(b, v, kPlainPen);
+  for (int i = 0; i < kLines; ++i) {
+    b.Word(0x8001);
+    Line(b, v);
+  }
+  for (int i = 0; i < kDefinitions; ++i) {  // each takes three numbers
+    b.Word(0x8003);
+    definition(b, true);
+    b.Word(0x8001);
+    Line(b, v);
+    b.Word(0x8006);
+    Point(b, v, kPlainPen);
+  }
+  const uint32_t arcClass = 7 + kLines + 3 * kDefinitions + 1;
+  for (int i = 0; i < kArcs; ++i) {
+    if (i == 0) {
+      b.NewClass("CDataEnko");
+    } else {
+      b.Word(static_cast<uint16_t>(0x8000 | arcClass));
+    }
+    AppendBase(b, v, kPlainPen, 1);
+    b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
+  }
+  b.Word(0);
+  const std::string bytes = b.str();
+
+  const ListScan alone = ScanFromStream(bytes, listsStart, v, SharedWalk::Never());
+  ASSERT_TRUE(alone.wouldLoad);
+  // The helper starts once the lines and the first definition were walked: it knows their
+  // classes, not the points'.
+  SharedWalk sharing = ShareSmall(helperKnowsUpTo, 4);
+  sharing.elementsToBegin = 8;
+  const ListScan shared = ScanFromStream(bytes, listsStart, v, sharing);
+  ExpectSameScan(shared, alone);
+  EXPECT_GE(shared.elementsTakenOver, kDefinitions / 4);
+}
+
 TEST(SharedWalk, AHelperOnAnotherThreadGivesTheSameVerdict) {
   DrawingRecipe recipe;
   recipe.version = 600;
