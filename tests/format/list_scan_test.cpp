@@ -48,6 +48,15 @@ void Point(ByteWriter& b, uint32_t v, uint8_t penStyle) {
   b.Double(5).Double(6).DWord(0);
   if (penStyle == kMarkerPen) b.DWord(7).Double(0.5).Double(2);
 }
+void Arc(ByteWriter& b, uint32_t v) {
+  AppendBase(b, v, kPlainPen, 1);
+  b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
+}
+// A block definition up to the elements of its list, which holds `elements` of them.
+void DefinitionBeforeElements(ByteWriter& b, uint32_t v, uint16_t elements) {
+  AppendBase(b, v, kPlainPen, 1);
+  b.DWord(4).DWord(1).DWord(946684800).Str("部品").Word(elements);
+}
 // A text record up to its two strings: base, start, end, kind, width, height, spacing, angle.
 void TextBeforeStrings(ByteWriter& b, uint32_t v) {
   AppendBase(b, v, kPlainPen, 1);
@@ -100,8 +109,7 @@ const RecordCase kRecordCases[] = {
     {"arc",
      [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataEnko");
-       AppendBase(b, v, kPlainPen, 1);
-       b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
+       Arc(b, v);
      }},
     {"point",
      [](ByteWriter& b, uint32_t v, bool first) {
@@ -165,8 +173,7 @@ const RecordCase kRecordCases[] = {
     {"block definition holding a line and a null",
      [](ByteWriter& b, uint32_t v, bool first) {
        ClassTag(b, first, "CDataList");  // class 1, first definition 2
-       AppendBase(b, v, kPlainPen, 1);
-       b.DWord(4).DWord(1).DWord(946684800).Str("部品").Word(2);
+       DefinitionBeforeElements(b, v, 2);
        if (first) {
          b.NewClass("CDataSen");  // class 3
        } else {
@@ -588,6 +595,26 @@ TEST(SharedWalk, WhatOnlyTheWholeWalkCanJudgeIsJudgedAsByOneWalk) {
   }
 }
 
+// `count` arcs: the first declares their class, which takes number `arcClass`.
+void Arcs(ByteWriter& b, uint32_t v, uint32_t arcClass, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (i == 0) {
+      b.NewClass("CDataEnko");
+    } else {
+      b.Word(static_cast<uint16_t>(0x8000 | arcClass));
+    }
+    Arc(b, v);
+  }
+}
+
+// Sharing as ShareSmall, the helper beginning only where 8 elements load in a row, so that it
+// seldom begins inside a record.
+SharedWalk ShareSmallBeginningSurely(uint64_t startAfterBytes) {
+  SharedWalk sharing = ShareSmall(startAfterBytes, 4);
+  sharing.elementsToBegin = 8;
+  return sharing;
+}
+
 // The helper knows the classes the walk had met when it started it. A class declared after
 // that, before the helper's part, it takes for the shape under which the elements load, and
 // the walk takes its work over only when that is the class's shape; a class declared within
@@ -654,25 +681,14 @@ TEST(SharedWalk, ClassesTheHelperDidNotKnowAreCheckedBeforeItsWorkIsTaken) {
       }
     }
     // Classes and objects share one numbering: the arc class takes the next number.
-    const uint32_t arcClass = static_cast<uint32_t>(1 + c.linesBefore + 2 + c.mixedAfter + 1);
-    for (int i = 0; i < c.arcsAfter; ++i) {
-      if (i == 0) {
-        b.NewClass("CDataEnko");
-      } else {
-        b.Word(static_cast<uint16_t>(0x8000 | arcClass));
-      }
-      AppendBase(b, v, kPlainPen, 1);
-      b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
-    }
+    Arcs(b, v, static_cast<uint32_t>(1 + c.linesBefore + 2 + c.mixedAfter + 1), c.arcsAfter);
     b.Word(0);
     const std::string bytes = b.str();
     const ListScan alone = ScanFromStream(bytes, listsStart, v, SharedWalk::Never());
     ASSERT_TRUE(alone.wouldLoad);
 
     // The helper starts once the first line was walked: it knows the lines only.
-    SharedWalk sharing = ShareSmall(60, 4);
-    sharing.elementsToBegin = 8;
-    const ListScan shared = ScanFromStream(bytes, listsStart, v, sharing);
+    const ListScan shared = ScanFromStream(bytes, listsStart, v, ShareSmallBeginningSurely(60));
     ExpectSameScan(shared, alone);
     if (c.takenOverAtLeast > 0) {
       EXPECT_GE(shared.elementsTakenOver, c.takenOverAtLeast);
@@ -691,10 +707,6 @@ TEST(SharedWalk, AnElementWalkedAgainAfterAGuessCountsItsNumbersOnce) {
   constexpr int kLines = 800;
   constexpr int kDefinitions = 150;
   constexpr int kArcs = 10;
-  const auto definition = [](ByteWriter& b, bool withPoint) {
-    AppendBase(b, v, kPlainPen, 1);
-    b.DWord(4).DWord(1).DWord(946684800).Str("部品").Word(withPoint ? 2 : 1);
-  };
   ByteWriter b;
   b.Raw(BuildHeader(Header(v)).bytes);
   const size_t listsStart = b.size();
@@ -702,7 +714,7 @@ TEST(SharedWalk, AnElementWalkedAgainAfterAGuessCountsItsNumbersOnce) {
   b.NewClass("CDataSen");  // class 1, object 2
   Line(b, v);
   b.NewClass("CDataList");  // class 3, object 4, its line 5
-  definition(b, false);
+  DefinitionBeforeElements(b, v, 1);
   b.Word(0x8001);
   Line(b, v);
   const size_t helperKnowsUpTo = b.size() - listsStart;
@@ -714,22 +726,13 @@ TEST(SharedWalk, AnElementWalkedAgainAfterAGuessCountsItsNumbersOnce) {
   }
   for (int i = 0; i < kDefinitions; ++i) {  // each takes three numbers
     b.Word(0x8003);
-    definition(b, true);
+    DefinitionBeforeElements(b, v, 2);
     b.Word(0x8001);
     Line(b, v);
     b.Word(0x8006);
     Point(b, v, kPlainPen);
   }
-  const uint32_t arcClass = 7 + kLines + 3 * kDefinitions + 1;
-  for (int i = 0; i < kArcs; ++i) {
-    if (i == 0) {
-      b.NewClass("CDataEnko");
-    } else {
-      b.Word(static_cast<uint16_t>(0x8000 | arcClass));
-    }
-    AppendBase(b, v, kPlainPen, 1);
-    b.Double(0).Double(0).Double(10).Double(0).Double(1.5).Double(0).Double(1).DWord(1);
-  }
+  Arcs(b, v, 7 + kLines + 3 * kDefinitions + 1, kArcs);
   b.Word(0);
   const std::string bytes = b.str();
 
@@ -737,9 +740,8 @@ TEST(SharedWalk, AnElementWalkedAgainAfterAGuessCountsItsNumbersOnce) {
   ASSERT_TRUE(alone.wouldLoad);
   // The helper starts once the lines and the first definition were walked: it knows their
   // classes, not the points'.
-  SharedWalk sharing = ShareSmall(helperKnowsUpTo, 4);
-  sharing.elementsToBegin = 8;
-  const ListScan shared = ScanFromStream(bytes, listsStart, v, sharing);
+  const ListScan shared =
+      ScanFromStream(bytes, listsStart, v, ShareSmallBeginningSurely(helperKnowsUpTo));
   ExpectSameScan(shared, alone);
   EXPECT_GE(shared.elementsTakenOver, kDefinitions / 4);
 }
