@@ -37,10 +37,11 @@ std::thread StartHelperThread(Work&& work) {
 #endif
 }
 
-// Starts `work` as StartHelperThread does, on another processor than the calling thread's,
-// from where the system may move it as it likes. Left to itself, the system often queues a
-// new thread behind the busy thread that started it until the next scheduling tick, which
-// costs milliseconds. Raises std::system_error also when this process may use only one
+// Starts `work` as StartHelperThread does, on another processor than the calling thread's.
+// Once it runs it may go to any processor again, unless it started running before it was
+// moved (then it stays on the others, which does no harm). Left to itself, the system often
+// queues a new thread behind the busy thread that started it until the next scheduling tick,
+// which costs milliseconds. Raises std::system_error also when this process may use only one
 // processor: a helper would then only take turns with the caller.
 template <typename Work>
 std::thread StartHelperThreadElsewhere(Work&& work) {

@@ -108,7 +108,10 @@ class ScanStream {
 // guess until the walk itself steps onto exactly that byte at the list's top level: from
 // there the walk would go over the same bytes in the same way, so it takes over the helper's
 // progress at the last point the helper recorded and goes on. Otherwise the helper's work is
-// dropped. Either way the verdict is the one a walk alone gives.
+// dropped. Where the helper cannot go on it begins another stretch after that element, and a
+// class it never saw declared it takes for the shape under which the elements load; the walk
+// takes a stretch over only where each such guess is the class it knows by that number.
+// Either way the verdict is the one a walk alone gives.
 struct SharedWalk {
   // Shorter files are walked by one thread.
   uint64_t minFileBytes = uint64_t{16} << 20;
