@@ -330,6 +330,22 @@ ssize_t ReadFully(int fd, char* buffer, size_t count) {
   return static_cast<ssize_t>(done);
 }
 
+// Reads up to `count` bytes at `offset` without moving the file's position, fewer only at the
+// end of the file; -1 on an error.
+ssize_t ReadFullyAt(int fd, uint64_t offset, char* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
 // Writes all `count` bytes; false on an error (errno tells which). `written` counts the bytes
 // that went out, also when it fails.
 bool WriteFully(int fd, const char* buffer, size_t count, size_t& written) {
@@ -433,21 +449,13 @@ class PosixReadFile final : public CFile {
 
   bool ReadsAtOffsets() const override { return true; }
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    char* const target = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t got = ::pread(m_fd.Get(), target + done, count - done,
-                                  static_cast<off_t>(offset + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        ThrowFileError(CFileException::hardIO, error, m_path,
-                       "read failed at byte " + std::to_string(offset + done));
-      }
-      if (got == 0) break;
-      done += static_cast<size_t>(got);
+    const ssize_t got = ReadFullyAt(m_fd.Get(), offset, static_cast<char*>(buffer), count);
+    if (got < 0) {
+      const int error = errno;
+      ThrowFileError(CFileException::hardIO, error, m_path,
+                     "read failed at or after byte " + std::to_string(offset));
     }
-    return done;
+    return static_cast<size_t>(got);
   }
 
  private:
