@@ -33,8 +33,11 @@ SjisText JoinMemo(const SjisText& line1, const SjisText& line2, const SjisText& 
 
 SjisText MergeMemo(const SjisText& memoOnDisk, const SjisText* line1, const SjisText* line2) {
   const MemoLines onDisk = SplitMemo(memoOnDisk);
-  return JoinMemo(line1 != nullptr ? *line1 : onDisk.line1,
-                  line2 != nullptr ? *line2 : onDisk.line2, memoOnDisk);
+  // A line that reads as the file's own keeps the file's bytes, whatever code the edit took
+  // for a character the code page writes twice.
+  const bool changes1 = line1 != nullptr && !SameText(*line1, onDisk.line1);
+  const bool changes2 = line2 != nullptr && !SameText(*line2, onDisk.line2);
+  return JoinMemo(changes1 ? *line1 : onDisk.line1, changes2 ? *line2 : onDisk.line2, memoOnDisk);
 }
 
 }  // namespace tav1

@@ -33,7 +33,8 @@ SjisText JoinMemo(const SjisText& line1, const SjisText& line2, const SjisText& 
 
 // The memo to write over `memoOnDisk` (the memo of the file as it is now): the lines given
 // take the place of its line 1 and line 2, a line not given keeps what the file holds, and
-// its third and later lines stay as they are.
+// its third and later lines stay as they are. A given line whose text is the file's line
+// (SameText) keeps the file's bytes.
 SjisText MergeMemo(const SjisText& memoOnDisk, const SjisText* line1, const SjisText* line2);
 
 }  // namespace tav1

@@ -21,6 +21,14 @@ std::string Utf8FromArchiveString(const jww::ArchiveString& text) {
 
 std::u16string Utf16FromSjis(const SjisText& sjis) { return jww::Utf16FromMultiByte(sjis.Bytes()); }
 
+bool SameText(const SjisText& a, const SjisText& b) {
+  if (a == b) return true;
+  // U+FFFD is no character of the code page: it only stands for bytes that form none, and
+  // two different such runs would read alike.
+  const std::u16string textA = Utf16FromSjis(a);
+  return textA.find(u'\uFFFD') == std::u16string::npos && textA == Utf16FromSjis(b);
+}
+
 namespace {
 
 // Character by character (a zero character converts as the zero byte); `firstUnheld`

@@ -54,6 +54,12 @@ struct SjisEncoding {
 // UTF-8 text to Shift_JIS bytes, telling whether every character could be held.
 SjisEncoding SjisFromUtf8(std::string_view utf8);
 
+// Whether two Shift_JIS texts read as the same characters: equal bytes, or bytes that decode
+// to the same text although the code page writes a character under more than one code (髙 as
+// the NEC-selected EE E0 or the IBM extension FB FC, ∵ as 81 E6 or FA 5B). Text that holds
+// bytes forming no character is the same only byte for byte.
+bool SameText(const SjisText& a, const SjisText& b);
+
 // Shift_JIS text to UTF-16 (the windows' text), U+FFFD for bytes that form no character.
 std::u16string Utf16FromSjis(const SjisText& sjis);
 // UTF-16 text to Shift_JIS, only when Shift_JIS holds every character exactly (a zero unit

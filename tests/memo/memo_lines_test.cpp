@@ -86,5 +86,31 @@ TEST(MemoLinesTest, SplitThenJoinGivesTheMemoBackWhenItHadTwoLinesOrMore) {
   }
 }
 
+TEST(MemoLinesTest, MergeKeepsTheFilesBytesOfALineThatReadsTheSame) {
+  // 髙 as the NEC-selected EE E0 in the file; the encoder writes FB FC for it. 橋 is 8B B4.
+  const std::string onDisk = "\xEE\xE0\x8B\xB4\r\nB\r\nthird";
+  const SjisText sameText("\xFB\xFC\x8B\xB4");
+  const SjisText other("new");
+  const SjisText lineB("B");
+  const struct {
+    const char* name;
+    const SjisText* line1;
+    const SjisText* line2;
+    std::string expected;
+  } cases[] = {
+      {"line 1 the same text", &sameText, nullptr, onDisk},
+      {"both the same text", &sameText, &lineB, onDisk},
+      {"line 2 changed", &sameText, &other, "\xEE\xE0\x8B\xB4\r\nnew\r\nthird"},
+      {"line 1 changed", &other, nullptr, "new\r\nB\r\nthird"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MergeMemo(SjisText(onDisk), c.line1, c.line2), SjisText(c.expected));
+  }
+  // A one-line memo still gains its line break when a line was given.
+  const SjisText taka("\xFB\xFC");
+  EXPECT_EQ(MergeMemo(SjisText("\xEE\xE0"), &taka, nullptr), SjisText("\xEE\xE0\r\n"));
+}
+
 }  // namespace
 }  // namespace tav1

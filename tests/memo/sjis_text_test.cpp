@@ -107,5 +107,38 @@ TEST(SjisTextTest, ALineWithBytesFormingNoCharacterKeepsThemThroughSplitAndJoin)
   EXPECT_EQ(JoinMemo(SjisText("new"), lines.line2, memo), SjisText("new\r\n\x81\r\nthird \x90"));
 }
 
+// Characters the code page holds under more than one code: NEC-selected IBM extensions
+// (ED 40 - EE FC), IBM extensions (FA 40 - FC 4B) and NEC row 13 (87 40 - 87 9C). The encoder
+// writes each under one of them; a drawing may hold any.
+const struct {
+  const char* text;       // UTF-8
+  std::string asStored;   // a code a drawing may hold
+  std::string asEncoded;  // the code the encoder writes
+} kCharactersWithTwoCodes[] = {
+    {"髙", "\xEE\xE0", "\xFB\xFC"}, {"﨑", "\xED\x95", "\xFA\xB1"},
+    {"＇", "\xEE\xFB", "\xFA\x56"}, {"＂", "\xEE\xFC", "\xFA\x57"},
+    {"纊", "\xED\x40", "\xFA\x5C"}, {"ⅰ", "\xEE\xEF", "\xFA\x40"},
+    {"∵", "\xFA\x5B", "\x81\xE6"}, {"Ⅰ", "\xFA\x4A", "\x87\x54"},
+    {"≒", "\x87\x90", "\x81\xE0"},
+};
+
+TEST(SjisTextTest, TextsReadTheSameWhateverCodeTheirCharactersAreStoredUnder) {
+  for (const auto& c : kCharactersWithTwoCodes) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Utf8FromSjis(SjisText(c.asStored)), c.text);
+    EXPECT_EQ(SjisFromUtf8(c.text).text, SjisText(c.asEncoded));
+    const SjisText stored("No." + c.asStored + "\x8B\xB4");  // 橋 after it
+    EXPECT_TRUE(SameText(stored, SjisText("No." + c.asEncoded + "\x8B\xB4")));
+    EXPECT_TRUE(SameText(SjisText(c.asEncoded), SjisText(c.asStored)));
+    EXPECT_FALSE(SameText(stored, SjisText("No." + c.asEncoded)));
+  }
+  EXPECT_TRUE(SameText(SjisText(), SjisText()));
+  EXPECT_FALSE(SameText(SjisText("a"), SjisText("A")));
+  // Bytes that form no character all read as U+FFFD: only the same bytes are the same text.
+  EXPECT_TRUE(SameText(SjisText("A\xFF"), SjisText("A\xFF")));
+  EXPECT_FALSE(SameText(SjisText("A\xFF"), SjisText("A\x81")));
+  EXPECT_FALSE(SameText(SjisText("A\xFF"), SjisText("A\xEF\xBF\xBD")));
+}
+
 }  // namespace
 }  // namespace tav1
