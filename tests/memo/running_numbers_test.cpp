@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,74 @@ TEST(RunningNumbersTest, NumbersRowsFromTheStartAndMarksChangedLines) {
     std::vector<MemoEntry> expectedAgain = again;
     NumberRows(again, c.start);
     EXPECT_EQ(again, expectedAgain);
+  }
+}
+
+TEST(RunningNumbersTest, AStartWithZerosInFrontGivesEveryNumberThatManyDigits) {
+  const struct {
+    const char* text;
+    std::optional<NumberingRule> rule;  // perFolder false
+  } parsed[] = {
+      {"001", NumberingRule{1, 3}},     {"0998", NumberingRule{998, 4}},
+      {"12", NumberingRule{12, 0}},     {"0", NumberingRule{0, 0}},
+      {"00", NumberingRule{0, 2}},      {"+007", NumberingRule{7, 3}},
+      {"-05", NumberingRule{-5, 2}},    {"-3", NumberingRule{-3, 0}},
+      {"-2147483648", NumberingRule{INT32_MIN, 0}},
+      {"", std::nullopt},               {"-", std::nullopt},
+      {"+-1", std::nullopt},            {"1a", std::nullopt},
+      {" 1", std::nullopt},             {"１", std::nullopt},  // full-width
+      {"2147483648", std::nullopt},     {"0002147483648", std::nullopt},
+  };
+  for (const auto& c : parsed) {
+    SCOPED_TRACE(c.text);
+    const std::optional<NumberingRule> rule = ParseStartNumber(c.text);
+    ASSERT_EQ(rule.has_value(), c.rule.has_value());
+    if (!rule) continue;
+    EXPECT_EQ(rule->start, c.rule->start);
+    EXPECT_EQ(rule->digits, c.rule->digits);
+  }
+
+  const struct {
+    int64_t n;
+    int digits;
+    const char* text;
+  } texts[] = {
+      {1, 3, "001"},  {10, 3, "010"},  {999, 3, "999"}, {1000, 3, "1000"}, {0, 2, "00"},
+      {-5, 3, "-005"}, {-12, 0, "-12"}, {7, 0, "7"},    {7, 1, "7"},       {2147483648, 4, "2147483648"},
+  };
+  for (const auto& c : texts) {
+    EXPECT_EQ(NumberText(c.n, c.digits), c.text) << c.n << " in " << c.digits << " digits";
+  }
+}
+
+MemoEntry RowIn(const char* folder, const char* line1) {
+  MemoEntry row = Row(line1, "", kUnchanged, kUnchanged);
+  row.folder = DrawingPath(folder);
+  return row;
+}
+
+TEST(RunningNumbersTest, NumbersByTheRulePaddedAndCountedAgainInEachFolder) {
+  // Folders as adding splits the paths: each row's folder ends with its separator.
+  const std::vector<MemoEntry> rows = {RowIn("a/", "A-%%"), RowIn("a/", "A-%%"),
+                                       RowIn("a/b/", "B-%%"), RowIn("c/", "none"),
+                                       RowIn("a/", "A-%%"), RowIn("c/", "C-%%")};
+  const struct {
+    const char* name;
+    NumberingRule rule;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one count", {1, 3, false}, {"A-001", "A-002", "B-003", "none", "A-005", "C-006"}},
+      {"per folder", {1, 3, true}, {"A-001", "A-002", "B-001", "none", "A-003", "C-002"}},
+      {"per folder without zeros", {9, 0, true}, {"A-9", "A-10", "B-9", "none", "A-11", "C-10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MemoEntry> numbered = rows;
+    NumberRows(numbered, c.rule);
+    for (size_t i = 0; i < numbered.size(); ++i) {
+      EXPECT_EQ(numbered[i].line1, SjisText(c.lines[i])) << "row " << i;
+      EXPECT_EQ(numbered[i].mark1, c.lines[i] == "none" ? kUnchanged : kChanged) << "row " << i;
+    }
   }
 }
 
