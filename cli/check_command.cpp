@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/escaped_text.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
@@ -132,9 +133,9 @@ void PrintText(const CheckResult& result) {
   if (result.error) {
     ReportFileFailure(result.path, *result.error);
   } else if (!result.firstDifference) {
-    std::cout << result.path << ": identical\n";
+    std::cout << Escaped(result.path) << ": identical\n";
   } else {
-    std::cout << result.path << ": differs at byte " << *result.firstDifference;
+    std::cout << Escaped(result.path) << ": differs at byte " << *result.firstDifference;
     if (result.fileLength != result.savedLength) {
       std::cout << " (file " << result.fileLength << " bytes, saved " << result.savedLength
                 << " bytes)";
@@ -159,14 +160,25 @@ nlohmann::json ToJson(const CheckResult& result) {
 int RunCheck(const CheckOptions& options) {
   jww::DrawingSlot drawing;
   nlohmann::json report = nlohmann::json::array();
-  bool allIdentical = true;
-  Progress progress(!options.json);
+  size_t identical = 0;
+  size_t failed = 0;
+  Progress progress(!options.json, "checking");
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    const CheckResult result = CheckFile(drawing, path);
+    CheckResult result;
+    if (const auto unlisted = options.unlisted.find(i); unlisted != options.unlisted.end()) {
+      result.path = path;
+      result.error = unlisted->second;
+    } else {
+      result = CheckFile(drawing, path);
+    }
     progress.Clear();
-    allIdentical = allIdentical && !result.error && !result.firstDifference;
+    if (result.error) {
+      ++failed;
+    } else if (!result.firstDifference) {
+      ++identical;
+    }
     if (options.json) {
       if (result.error) ReportFileFailure(result.path, *result.error);
       report.push_back(ToJson(result));
@@ -174,8 +186,15 @@ int RunCheck(const CheckOptions& options) {
       PrintText(result);
     }
   }
-  if (options.json) PrintJson(report);
-  return allIdentical ? kExitSuccess : kExitFileFailed;
+  if (options.json) {
+    PrintJson(report);
+  } else {
+    const size_t total = options.files.size();
+    std::cout << total << (total == 1 ? " drawing: " : " drawings: ") << identical
+              << " identical, " << total - identical - failed << " different, " << failed
+              << " failed\n";
+  }
+  return identical == options.files.size() ? kExitSuccess : kExitFileFailed;
 }
 
 }  // namespace jwwmemo

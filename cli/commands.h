@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_arguments.h"
+#include "memo/running_numbers.h"
+
 namespace jwwmemo {
 
 inline constexpr int kExitSuccess = 0;
@@ -18,21 +21,24 @@ inline constexpr int kExitInterruptedBase = 128;
 
 struct ShowOptions {
   std::vector<std::string> files;
+  UnlistedFolders unlisted;  // folders among `files` whose drawings could not be listed
   bool json = false;
-  bool csv = false;         // path,line1,line2 for a spreadsheet
+  bool csv = false;          // path,line1,line2 for a spreadsheet
   bool csvShiftJis = false;  // the CSV in Shift_JIS instead of UTF-8 with a byte-order mark
 };
 
 struct CheckOptions {
   std::vector<std::string> files;
+  UnlistedFolders unlisted;  // folders among `files` whose drawings could not be listed
   bool json = false;
 };
 
 struct SetOptions {
   std::vector<std::string> files;
+  UnlistedFolders unlisted;          // folders among `files` whose drawings could not be listed
   std::optional<std::string> line1;  // UTF-8, as given on the command line
   std::optional<std::string> line2;
-  std::optional<int32_t> start;
+  std::optional<tav1::NumberingRule> start;  // --start, its width and --per-folder
   bool backup = true;
   bool dryRun = false;
   bool json = false;
@@ -49,6 +55,7 @@ struct ApplyOptions {
 
 struct RestoreOptions {
   std::vector<std::string> files;
+  UnlistedFolders unlisted;  // folders among `files` whose drawings could not be listed
   bool dryRun = false;
   bool json = false;
 };

@@ -40,8 +40,9 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + (last == std::string::npos ? tav1::kPathSeparator : folder[last]) + name;
 }
 
-std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
-                                     std::vector<std::string>& paths) {
+// Adds the drawings of `folder`, then (with `recursive`) those of its subfolders. A folder
+// that cannot be listed takes its drawings' place as a failure of its own.
+void AddFolder(const std::string& folder, bool recursive, FileArguments& result) {
   std::vector<std::string> drawings;
   std::vector<std::string> subfolders;
   std::error_code error;
@@ -55,17 +56,18 @@ std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
       drawings.push_back(name);
     }
   }
-  if (error) return folder + ": cannot read the folder: " + error.message();
+  if (error) {
+    result.unlisted.emplace(result.paths.size(), "cannot read the folder: " + error.message());
+    result.paths.push_back(folder);
+    return;
+  }
   const auto natural = [](const std::string& a, const std::string& b) {
     return tav1::NaturalLess(a, b);
   };
   std::sort(drawings.begin(), drawings.end(), natural);
   std::sort(subfolders.begin(), subfolders.end(), natural);
-  for (const std::string& name : drawings) paths.push_back(Join(folder, name));
-  for (const std::string& name : subfolders) {
-    if (auto failure = AddFolder(Join(folder, name), recursive, paths)) return failure;
-  }
-  return std::nullopt;
+  for (const std::string& name : drawings) result.paths.push_back(Join(folder, name));
+  for (const std::string& name : subfolders) AddFolder(Join(folder, name), recursive, result);
 }
 
 std::optional<std::string> ReadList(const std::string& list, bool nulSeparated,
@@ -111,11 +113,7 @@ FileArguments ExpandFileArguments(const std::vector<std::string>& arguments,
   for (const std::string& path : given) {
     std::error_code error;
     if (fs::is_directory(jww::NativePath(path), error)) {
-      if (auto failure = AddFolder(path, options.recursive, result.paths)) {
-        result.error = std::move(failure);
-        result.paths.clear();
-        return result;
-      }
+      AddFolder(path, options.recursive, result);
     } else {
       result.paths.push_back(path);  // a file, or a path whose failure the command reports
     }

@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include "cli/escaped_text.h"
+
 namespace jwwmemo {
 
 void ReportFileFailure(const std::string& path, const std::string& message) {
-  std::cerr << path << ": " << message << '\n';
+  std::cerr << Escaped(path + ": " + message) << '\n';
 }
 
 }  // namespace jwwmemo

@@ -1,7 +1,6 @@
 // jwwmemo: shows, checks and sets the memo of JWW drawings from the command line.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -21,18 +20,9 @@
 #include "cli/file_arguments.h"
 #include "cli/json_report.h"
 #include "cli/usage_error.h"
+#include "memo/running_numbers.h"
 
 namespace {
-
-// A whole decimal number within 32 bits, with an optional sign; nothing for anything else
-// (CLI11 alone would take an empty text as 0).
-std::optional<int32_t> ParseInt32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
-  return value;
-}
 
 // The FILE arguments of a command, with the options that choose drawings.
 struct FileChoice {
@@ -58,8 +48,8 @@ void AddFileArguments(CLI::App& command, FileChoice& choice) {
 }
 
 // The drawings the command works on, or the usage error's exit code.
-std::optional<std::vector<std::string>> ChosenFiles(const std::string& command,
-                                                    FileChoice& choice, bool json, int& exit) {
+std::optional<jwwmemo::FileArguments> ChosenFiles(const std::string& command, FileChoice& choice,
+                                                  bool json, int& exit) {
   if (choice.filesFromOption->count() > 0) choice.list.filesFrom = choice.filesFrom;
   if (choice.files.empty() && !choice.list.filesFrom) {
     exit = jwwmemo::UsageError(command, "no drawing given: name FILEs or --files-from LIST", json);
@@ -70,7 +60,7 @@ std::optional<std::vector<std::string>> ChosenFiles(const std::string& command,
     exit = jwwmemo::UsageError(command, *expanded.error + "; no file was touched", json);
     return std::nullopt;
   }
-  return std::move(expanded.paths);
+  return expanded;
 }
 
 #ifdef _WIN32
@@ -135,15 +125,21 @@ static int Main(int argc, char** argv) {
   CLI::Option* startOption =
       setCommand
           ->add_option("--start", start,
-                       "Replace \"%%\" in both lines by N + the file's position (from 0)")
+                       "Replace \"%%\" in both lines by N + the file's position (from 0); "
+                       "written with zeros in front (001), every number gets that many digits")
           ->type_name("N")
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {
-                if (ParseInt32(text)) return {};
+                if (tav1::ParseStartNumber(text)) return {};
                 return "a whole number from -2147483648 to 2147483647 is needed, not \"" + text +
                        "\"";
               },
               "INT32"));
+  bool perFolder = false;
+  setCommand
+      ->add_flag("--per-folder", perFolder,
+                 "Count the --start numbers from N again in each folder (position within it)")
+      ->needs(startOption);
   setCommand->add_flag("--no-backup", noBackup, "Do not copy changed files into FOLDER/Bak");
   setCommand->add_flag("--dry-run", set.dryRun, "Write nothing; print what would change");
   setCommand->add_flag("--json", set.json, "Print a JSON array, one object per file");
@@ -197,13 +193,15 @@ static int Main(int argc, char** argv) {
     show.csvShiftJis = encoding == "sjis";
     auto files = ChosenFiles("show", showFiles, show.json, exit);
     if (!files) return exit;
-    show.files = std::move(*files);
+    show.files = std::move(files->paths);
+    show.unlisted = std::move(files->unlisted);
     return jwwmemo::RunShow(show);
   }
   if (checkCommand->parsed()) {
     auto files = ChosenFiles("check", checkFiles, check.json, exit);
     if (!files) return exit;
-    check.files = std::move(*files);
+    check.files = std::move(files->paths);
+    check.unlisted = std::move(files->unlisted);
     return jwwmemo::RunCheck(check);
   }
   if (applyCommand->parsed()) {
@@ -213,17 +211,22 @@ static int Main(int argc, char** argv) {
   if (restoreCommand->parsed()) {
     auto files = ChosenFiles("restore", restoreFiles, restore.json, exit);
     if (!files) return exit;
-    restore.files = std::move(*files);
+    restore.files = std::move(files->paths);
+    restore.unlisted = std::move(files->unlisted);
     return jwwmemo::RunRestore(restore);
   }
 
   auto files = ChosenFiles("set", setFiles, set.json, exit);
   if (!files) return exit;
-  set.files = std::move(*files);
+  set.files = std::move(files->paths);
+  set.unlisted = std::move(files->unlisted);
 
   if (line1Option->count() > 0) set.line1 = line1;
   if (line2Option->count() > 0) set.line2 = line2;
-  if (startOption->count() > 0) set.start = ParseInt32(start);
+  if (startOption->count() > 0) {
+    set.start = tav1::ParseStartNumber(start);
+    set.start->perFolder = perFolder;
+  }
   set.backup = !noBackup;
   return jwwmemo::RunSet(set);
 }

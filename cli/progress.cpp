@@ -9,14 +9,20 @@
 #endif
 
 #include <iostream>
+#include <utility>
+
+#include "cli/escaped_text.h"
 
 namespace jwwmemo {
 
-Progress::Progress(bool enabled)
+Progress::Progress(bool enabled, std::string phase)
     : m_enabled(enabled && isatty(STDERR_FILENO) == 1),
+      m_phase(std::move(phase)),
       m_start(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() { Clear(); }
+
+void Progress::SetPhase(std::string phase) { m_phase = std::move(phase); }
 
 void Progress::Step(size_t done, size_t total, const std::string& path) {
   if (!m_enabled) return;
@@ -26,7 +32,8 @@ void Progress::Step(size_t done, size_t total, const std::string& path) {
   m_lastDraw = now;
   m_shown = true;
   // CR back to the line's start, the text, then erase the rest of the previous one.
-  std::cerr << '\r' << done + 1 << '/' << total << ' ' << path << "\x1b[K" << std::flush;
+  std::cerr << '\r' << m_phase << ' ' << done + 1 << '/' << total << ' ' << Escaped(path)
+            << "\x1b[K" << std::flush;
 }
 
 void Progress::Clear() {

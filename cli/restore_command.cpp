@@ -1,9 +1,12 @@
 // `jwwmemo restore`: each drawing exchanged with its backup copy FOLDER/Bak/NAME, so that the
-// bytes before the last rewrite come back and a second restore undoes the first.
+// bytes before the last rewrite come back and a second restore undoes the first. A drawing
+// that has no backup was never rewritten: it is skipped, which is no failure.
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/escaped_text.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
@@ -11,41 +14,96 @@
 #include "memo/restore.h"
 
 namespace jwwmemo {
+namespace {
+
+// What became of one FILE.
+struct RestoreReport {
+  bool restored = false;  // exchanged (or, in a dry run, would be)
+  bool skipped = false;   // no backup: nothing to restore, nothing touched
+  std::string backup;
+  std::optional<std::string> error;  // why it failed
+};
+
+RestoreReport RestoreOne(const RestoreOptions& options, size_t i) {
+  RestoreReport report;
+  const std::string& path = options.files[i];
+  if (const auto unlisted = options.unlisted.find(i); unlisted != options.unlisted.end()) {
+    report.error = unlisted->second;
+    return report;
+  }
+  const tav1::RestoreResult result =
+      tav1::RestoreFromBackup(jww::FileServices::Native(), tav1::DrawingPath(path), options.dryRun);
+  report.backup = result.backupPath.Utf8();
+  switch (result.outcome) {
+    case tav1::RestoreOutcome::restored:
+      report.restored = true;
+      break;
+    case tav1::RestoreOutcome::noBackup:
+      report.skipped = true;
+      break;
+    case tav1::RestoreOutcome::failed:
+      report.error = result.error.value_or("not restored");
+      break;
+  }
+  return report;
+}
+
+void PrintText(const std::string& path, const RestoreReport& report, bool dryRun) {
+  if (report.error) return;  // told on stderr
+  std::cout << Escaped(path);
+  if (report.skipped) {
+    std::cout << ": skipped (no backup)\n";
+  } else {
+    std::cout << (dryRun ? ": would be exchanged with " : ": exchanged with ")
+              << Escaped(report.backup) << '\n';
+  }
+}
+
+nlohmann::json ToJson(const std::string& path, const RestoreReport& report, bool dryRun) {
+  nlohmann::json object;
+  PutPath(object, path);
+  object["ok"] = !report.error.has_value();
+  object["restored"] = report.restored && !dryRun;
+  object["skipped"] = report.skipped;
+  object["backup"] =
+      report.backup.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.backup);
+  object["error"] = StringOrNull(report.error);
+  return object;
+}
+
+}  // namespace
 
 int RunRestore(const RestoreOptions& options) {
-  nlohmann::json report = nlohmann::json::array();
+  nlohmann::json json = nlohmann::json::array();
   size_t restored = 0;
+  size_t skipped = 0;
   size_t failed = 0;
-  Progress progress(!options.json);
+  Progress progress(!options.json, options.dryRun ? "checking" : "restoring");
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    const tav1::RestoreResult result = tav1::RestoreFromBackup(
-        jww::FileServices::Native(), tav1::DrawingPath(path), options.dryRun);
-    const bool ok = result.outcome == tav1::RestoreOutcome::restored;
-    ok ? ++restored : ++failed;
+    const RestoreReport report = RestoreOne(options, i);
+    if (report.error) {
+      ++failed;
+    } else if (report.skipped) {
+      ++skipped;
+    } else {
+      ++restored;
+    }
     progress.Clear();
-    if (!ok) ReportFileFailure(path, result.error.value_or("not restored"));
+    if (report.error) ReportFileFailure(path, *report.error);
     if (options.json) {
-      nlohmann::json object;
-      PutPath(object, path);
-      object["ok"] = ok;
-      object["restored"] = ok && !options.dryRun;
-      object["backup"] = result.backupPath.Utf8();
-      object["error"] = StringOrNull(result.error);
-      report.push_back(object);
-    } else if (ok) {
-      std::cout << path << (options.dryRun ? ": would be exchanged with " : ": exchanged with ")
-                << result.backupPath.Utf8() << '\n';
+      json.push_back(ToJson(path, report, options.dryRun));
+    } else {
+      PrintText(path, report, options.dryRun);
     }
   }
   if (options.json) {
-    PrintJson(report);
+    PrintJson(json);
   } else {
-    std::cout << options.files.size()
-              << (options.files.size() == 1 ? " drawing: " : " drawings: ") << restored
-              << (options.dryRun ? " would be restored, " : " restored, ") << failed
-              << " failed\n";
+    std::cout << options.files.size() << (options.files.size() == 1 ? " drawing: " : " drawings: ")
+              << restored << (options.dryRun ? " would be restored, " : " restored, ") << skipped
+              << " skipped (no backup), " << failed << " failed\n";
   }
   return failed == 0 ? kExitSuccess : kExitFileFailed;
 }

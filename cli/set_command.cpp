@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/escaped_text.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
@@ -48,10 +49,13 @@ struct FileResult {
 };
 
 // Loads every file into the table, in argument order; unreadable ones keep their "×" row so
-// that each row's index stays its argument position. False when an interrupt stopped it.
+// that each row's index stays its argument position (a folder that could not be listed too,
+// failed with its own reason). False when an interrupt stopped it.
 bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
-               const std::vector<std::string>& paths, Progress& progress) {
+               const std::vector<std::string>& paths, const ExecuteOptions& options,
+               Progress& progress) {
   results.assign(paths.size(), FileResult{});
+  progress.SetPhase("reading");
   tav1::AddRules rules;
   rules.naturalOrder = false;
   rules.oneFolder = false;
@@ -71,9 +75,10 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
       result.oldLine1 = file.row->line1;
       result.oldLine2 = file.row->line2;
     } else {
-      result.error = file.reason;
+      const auto unlisted = options.unlisted.find(i);
+      result.error = unlisted != options.unlisted.end() ? unlisted->second : file.reason;
       progress.Clear();
-      ReportFileFailure(paths[i], file.reason);
+      ReportFileFailure(paths[i], *result.error);
     }
     ++i;
   };
@@ -84,10 +89,20 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   return tav1::AddFiles(doc, drawings, rules, callbacks) == 0;
 }
 
-// Gives the loaded rows their new lines and marks "■" each line that ends up different from
-// what the file holds (a number that restores the old text is no change).
+// Marks "■" a line whose text ends up different from what the file holds; a line that
+// reads the same (a number that restores the old text, a character the code page writes
+// under two codes) is no change and keeps the file's bytes.
+bool MarkIfChanged(tav1::SjisText& line, const tav1::SjisText& asRead, tav1::Mark& mark) {
+  const bool changed = !tav1::SameText(line, asRead);
+  if (!changed) line = asRead;
+  mark = changed ? tav1::Mark::changed : tav1::Mark::unchanged;
+  return changed;
+}
+
+// Gives the loaded rows their new lines and marks the lines that change.
 void EditLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
-               const std::vector<RowLines>& lines, const std::optional<int32_t>& start) {
+               const std::vector<RowLines>& lines,
+               const std::optional<tav1::NumberingRule>& start) {
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].loaded) continue;
     if (lines[i].line1) doc.entries[i].line1 = *lines[i].line1;
@@ -97,10 +112,8 @@ void EditLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].loaded) continue;
     tav1::MemoEntry& row = doc.entries[i];
-    const bool line1Changed = row.line1 != results[i].oldLine1;
-    const bool line2Changed = row.line2 != results[i].oldLine2;
-    row.mark1 = line1Changed ? tav1::Mark::changed : tav1::Mark::unchanged;
-    row.mark2 = line2Changed ? tav1::Mark::changed : tav1::Mark::unchanged;
+    const bool line1Changed = MarkIfChanged(row.line1, results[i].oldLine1, row.mark1);
+    const bool line2Changed = MarkIfChanged(row.line2, results[i].oldLine2, row.mark2);
     results[i].changed = line1Changed || line2Changed;
   }
 }
@@ -149,13 +162,13 @@ std::optional<tav1::DrawingPath> BackupFolderOf(const tav1::MemoEntry& row,
 
 void PrintLineChange(int number, const tav1::SjisText& oldLine, const tav1::SjisText& newLine) {
   if (oldLine == newLine) return;
-  std::cout << "  line " << number << ": \"" << tav1::Utf8FromSjis(oldLine) << "\" -> \""
-            << tav1::Utf8FromSjis(newLine) << "\"\n";
+  std::cout << "  line " << number << ": \"" << Escaped(tav1::Utf8FromSjis(oldLine))
+            << "\" -> \"" << Escaped(tav1::Utf8FromSjis(newLine)) << "\"\n";
 }
 
 void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun) {
   if (!result.loaded || result.error) return;  // told on stderr
-  std::cout << row.path.Utf8() << ": ";
+  std::cout << Escaped(row.path.Utf8()) << ": ";
   if (!result.changed) {
     std::cout << "unchanged" << std::endl;
     return;
@@ -164,7 +177,7 @@ void PrintText(const tav1::MemoEntry& row, const FileResult& result, bool dryRun
     std::cout << "would be written";
   } else {
     std::cout << "written";
-    if (result.backup) std::cout << ", old bytes in " << *result.backup;
+    if (result.backup) std::cout << ", old bytes in " << Escaped(*result.backup);
   }
   std::cout << '\n';
   PrintLineChange(1, result.oldLine1, row.line1);
@@ -252,13 +265,14 @@ std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& pro
 }
 
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
-                 const std::optional<int32_t>& start, const ExecuteOptions& options) {
+                 const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options) {
   const jww::InterruptScope interrupts;
   tav1::CTav1Doc doc(jww::FileServices::Native());
   Progress progress(!options.json);
   std::vector<FileResult> results;
-  bool complete = LoadTable(doc, results, paths, progress);
+  bool complete = LoadTable(doc, results, paths, options, progress);
   EditLines(doc, results, lines, start);
+  progress.SetPhase(options.dryRun ? "checking" : "writing");
 
   ResultPrinter printer(options.json, options.dryRun);
   bool allProcessed = true;
@@ -374,6 +388,7 @@ int RunSet(const SetOptions& options) {
   execute.dryRun = options.dryRun;
   execute.json = options.json;
   execute.keepMtime = options.keepMtime;
+  execute.unlisted = options.unlisted;
   return ExecuteTable(options.files, std::vector<RowLines>(options.files.size(), lines),
                       options.start, execute);
 }

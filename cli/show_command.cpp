@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/escaped_text.h"
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
@@ -44,21 +45,6 @@ nlohmann::json LoadedFileJson(const std::string& path, const jww::DrawingSlot& d
   return object;
 }
 
-// A line as one field of the text output: TAB, CR and LF inside it are written as \t, \r
-// and \n, so that each drawing stays one line of three TAB-separated fields.
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // One CSV record. In Shift_JIS the lines are the memo's own bytes (no trail byte of a
 // double-byte character is a comma, a quote, CR, LF or a space, so quoting reads them
 // right); a path (native, UTF-8) that Shift_JIS cannot hold is kept in UTF-8 rather than
@@ -74,26 +60,37 @@ std::string CsvOutput(const std::string& path, const jww::ArchiveString& memo, b
                          lines.line2.Bytes());
 }
 
+// Why the drawing at position i cannot be shown, or nothing once its header is read.
+std::optional<std::string> LoadFailure(const ShowOptions& options, size_t i,
+                                       jww::DrawingSlot& drawing) {
+  if (const auto unlisted = options.unlisted.find(i); unlisted != options.unlisted.end()) {
+    return unlisted->second;
+  }
+  std::optional<jww::DrawingError> failure =
+      drawing.LoadHeader(options.files[i], jww::FileServices::Native());
+  if (failure) return failure->message;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunShow(const ShowOptions& options) {
   jww::DrawingSlot drawing;
   nlohmann::json report = nlohmann::json::array();
-  bool allLoaded = true;
+  size_t failed = 0;
   if (options.csv) {
     if (!options.csvShiftJis) std::cout << tav1::kUtf8Bom;
     std::cout << tav1::CsvHeader();
   }
-  Progress progress(!options.json && !options.csv);
+  Progress progress(!options.json && !options.csv, "reading");
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    if (std::optional<jww::DrawingError> failure =
-            drawing.LoadHeader(path, jww::FileServices::Native())) {
-      allLoaded = false;
+    if (const std::optional<std::string> failure = LoadFailure(options, i, drawing)) {
+      ++failed;
       progress.Clear();
-      ReportFileFailure(path, failure->message);
-      if (options.json) report.push_back(FailedFileJson(path, failure->message));
+      ReportFileFailure(path, *failure);
+      if (options.json) report.push_back(FailedFileJson(path, *failure));
       continue;
     }
     if (options.json) {
@@ -104,11 +101,19 @@ int RunShow(const ShowOptions& options) {
       progress.Clear();
       const tav1::Utf8MemoLines lines =
           tav1::SplitUtf8Memo(tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo));
-      std::cout << path << '\t' << Escaped(lines.line1) << '\t' << Escaped(lines.line2) << '\n';
+      std::cout << Escaped(path) << '\t' << Escaped(lines.line1) << '\t' << Escaped(lines.line2)
+                << '\n';
     }
   }
-  if (options.json) PrintJson(report);
-  return allLoaded ? kExitSuccess : kExitFileFailed;
+  progress.Clear();
+  if (options.json) {
+    PrintJson(report);
+  } else if (!options.csv) {
+    const size_t total = options.files.size();
+    std::cout << total << (total == 1 ? " drawing: " : " drawings: ") << total - failed
+              << " readable, " << failed << " failed\n";
+  }
+  return failed == 0 ? kExitSuccess : kExitFileFailed;
 }
 
 }  // namespace jwwmemo

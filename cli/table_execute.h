@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_arguments.h"
+#include "memo/running_numbers.h"
 #include "memo/sjis_text.h"
 
 namespace jwwmemo {
@@ -22,13 +24,14 @@ struct ExecuteOptions {
   bool backup = true;
   bool dryRun = false;
   bool json = false;
-  bool keepMtime = false;  // give each rewritten drawing its old modification time back
+  bool keepMtime = false;    // give each rewritten drawing its old modification time back
+  UnlistedFolders unlisted;  // paths that are folders whose drawings could not be listed
 };
 
 // Row i of the table is paths[i] with lines[i]; with `start`, "%%" in the new lines becomes
-// start + i. Returns the exit code.
+// the row's running number by that rule. Returns the exit code.
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
-                 const std::optional<int32_t>& start, const ExecuteOptions& options);
+                 const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options);
 
 // The Shift_JIS form of a line given as UTF-8, after the characters of other input methods
 // were mapped to the code page's forms; nothing, with `problem` set, when it holds CR LF,

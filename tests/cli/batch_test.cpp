@@ -90,7 +90,7 @@ TEST_F(TableTest, ShowCsvEditedAndAppliedRewritesOnlyChangedDrawingsAndRestoreGi
   RunResult restore = RunJwwmemo({"restore", paths[1]});
   EXPECT_EQ(restore.exitCode, 0) << restore.err;
   EXPECT_EQ(restore.out, paths[1] + ": exchanged with " + dir.PathOf("Bak/b.jww") +
-                             "\n1 drawing: 1 restored, 0 failed\n");
+                             "\n1 drawing: 1 restored, 0 skipped (no backup), 0 failed\n");
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(paths[1]), bytes[1]));
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(dir.PathOf("Bak/b.jww")), rewritten));
   restore = RunJwwmemo({"restore", paths[1]});
@@ -207,7 +207,7 @@ TEST_F(TableTest, ApplyUsageErrorsNameTheRowAndTouchNothing) {
   EXPECT_TRUE(AllUntouched());
 }
 
-TEST_F(TableTest, RestoreWithoutBackupReportsAndLeavesTheDrawing) {
+TEST_F(TableTest, RestoreSkipsADrawingWithoutBackupAndFailsOneWhoseBackupIsNoDrawing) {
   fs::create_directories(dir.PathOf("Bak"));
   TempDir::WriteBytes(dir.PathOf("Bak/b.jww"), bytes[2]);
   TempDir::WriteBytes(dir.PathOf("Bak/c.jww"), "not a drawing");
@@ -220,16 +220,43 @@ TEST_F(TableTest, RestoreWithoutBackupReportsAndLeavesTheDrawing) {
   EXPECT_EQ(run.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(run.out);
   ASSERT_EQ(report.size(), 3u);
-  EXPECT_EQ(report[0]["ok"], false);
-  EXPECT_EQ(report[0]["error"], "no backup " + dir.PathOf("Bak/a.jww"));
+  EXPECT_EQ(report[0]["ok"], true);
+  EXPECT_EQ(report[0]["skipped"], true);
+  EXPECT_EQ(report[0]["restored"], false);
+  EXPECT_EQ(report[0]["error"], nullptr);
   EXPECT_EQ(report[1]["restored"], true);
+  EXPECT_EQ(report[1]["skipped"], false);
   EXPECT_EQ(report[2]["ok"], false);
   EXPECT_EQ(TempDir::ReadBytes(paths[0]), bytes[0]);
   EXPECT_EQ(TempDir::ReadBytes(paths[1]), bytes[2]);
   EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("Bak/b.jww")), bytes[1]);
   EXPECT_EQ(TempDir::ReadBytes(paths[2]), bytes[2]);
   EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("Bak/c.jww")), "not a drawing");
-  EXPECT_NE(run.err.find(paths[0] + ": no backup"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(paths[0]), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind(paths[2] + ": backup ", 0), 0u) << run.err;
+}
+
+TEST_F(TableTest, RestoreOfAFolderExchangesTheRewrittenDrawingsAndSkipsTheOthers) {
+  ASSERT_EQ(RunJwwmemo({"set", "--line1", "new", paths[1]}).exitCode, 0);
+  const std::string rewritten = TempDir::ReadBytes(paths[1]);
+
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "restore");
+    const RunResult run = dryRun ? RunJwwmemo({"restore", "--dry-run", dir.Folder()})
+                                 : RunJwwmemo({"restore", dir.Folder()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, paths[0] + ": skipped (no backup)\n" + paths[1] +
+                           (dryRun ? ": would be exchanged with " : ": exchanged with ") +
+                           dir.PathOf("Bak/b.jww") + "\n" + paths[2] +
+                           ": skipped (no backup)\n3 drawings: 1" +
+                           (dryRun ? " would be restored" : " restored") +
+                           ", 2 skipped (no backup), 0 failed\n");
+  }
+  EXPECT_EQ(TempDir::ReadBytes(paths[0]), bytes[0]);
+  EXPECT_EQ(TempDir::ReadBytes(paths[1]), bytes[1]);
+  EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("Bak/b.jww")), rewritten);
+  EXPECT_EQ(TempDir::ReadBytes(paths[2]), bytes[2]);
 }
 
 TEST(FileArguments, FoldersGiveTheirDrawingsInNaturalOrderAndNeverEnterBak) {
@@ -245,7 +272,9 @@ TEST(FileArguments, FoldersGiveTheirDrawingsInNaturalOrderAndNeverEnterBak) {
 
   const auto listed = [](const RunResult& run) {
     std::vector<std::string> names;
-    for (size_t start = 0; start < run.out.size();) {
+    // Every line but the summary at the end.
+    const size_t summary = run.out.rfind('\n', run.out.size() - 2) + 1;
+    for (size_t start = 0; start < summary;) {
       const size_t end = run.out.find('\n', start);
       names.push_back(run.out.substr(start, run.out.find('\t', start) - start));
       start = end + 1;
@@ -309,7 +338,7 @@ TEST(Conveniences, VersionSummaryUsageAndWarnings) {
 
   // show keeps each drawing on one line.
   run = RunJwwmemo({"show", path});
-  EXPECT_EQ(run.out, path + "\ta\\tb\\rc\td\\ne\n");
+  EXPECT_EQ(run.out, path + "\ta\\tb\\rc\td\\ne\n1 drawing: 1 readable, 0 failed\n");
 
   // Nothing to set: a usage error, in JSON too.
   run = RunJwwmemo({"set", "--json", path});

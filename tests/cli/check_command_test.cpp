@@ -65,8 +65,11 @@ TEST(CheckCommand, ReportsIdenticalOrTheFirstDifferingByte) {
 
     const RunResult run = RunJwwmemo({"check", path});
 
-    EXPECT_EQ(run.out, path + ": " + c.expectedLine + "\n");
-    EXPECT_EQ(run.exitCode, c.expectedLine == "identical" ? 0 : 1);
+    const bool identical = c.expectedLine == "identical";
+    EXPECT_EQ(run.out, path + ": " + c.expectedLine + "\n1 drawing: " +
+                           (identical ? "1 identical, 0 different" : "0 identical, 1 different") +
+                           ", 0 failed\n");
+    EXPECT_EQ(run.exitCode, identical ? 0 : 1);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path), c.bytes)) << "check must not write";
   }
@@ -114,12 +117,13 @@ TEST(CheckCommand, AllIdenticalExitsZeroAndAMissingFileIsReported) {
 
   const RunResult allGood = RunJwwmemo({"check", a, b, rich});
   EXPECT_EQ(allGood.exitCode, 0) << allGood.err;
-  EXPECT_EQ(allGood.out, a + ": identical\n" + b + ": identical\n" + rich + ": identical\n");
+  EXPECT_EQ(allGood.out, a + ": identical\n" + b + ": identical\n" + rich +
+                             ": identical\n3 drawings: 3 identical, 0 different, 0 failed\n");
 
   const std::string missing = folder.PathOf("missing.jww");
   const RunResult withMissing = RunJwwmemo({"check", a, missing});
   EXPECT_EQ(withMissing.exitCode, 1);
-  EXPECT_EQ(withMissing.out, a + ": identical\n");
+  EXPECT_EQ(withMissing.out, a + ": identical\n2 drawings: 1 identical, 0 different, 1 failed\n");
   EXPECT_EQ(withMissing.err.rfind(missing + ": ", 0), 0u) << withMissing.err;
 }
 

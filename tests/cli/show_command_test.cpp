@@ -26,7 +26,8 @@ TEST(ShowCommand, PrintsPathAndBothLinesPerFileInArgumentOrder) {
   const RunResult run = RunJwwmemo({"show", first, second});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, first + "\tplain\t\n" + second + "\t図面A\t二行目\n");
+  EXPECT_EQ(run.out, first + "\tplain\t\n" + second +
+                         "\t図面A\t二行目\n2 drawings: 2 readable, 0 failed\n");
   EXPECT_EQ(run.err, "");
 }
 

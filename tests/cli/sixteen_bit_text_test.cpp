@@ -38,7 +38,7 @@ TEST(SixteenBitText, ShowPrintsItInUtf8) {
   const RunResult text = RunJwwmemo({"show", hangul, emoji});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out, hangul + "\t\xED\x95\x9C\xEA\xB8\x80\t\xE2\x9C\x93\xE2\x82\xAC\n" + emoji +
-                          "\t\xF0\x9F\x98\x80\ta\n");
+                          "\t\xF0\x9F\x98\x80\ta\n2 drawings: 2 readable, 0 failed\n");
 
   const RunResult json = RunJwwmemo({"show", "--json", hangul});
   EXPECT_EQ(json.exitCode, 0) << json.err;

@@ -51,12 +51,12 @@ TEST(SpecialFiles, AreRefusedAtOnceWithAClearErrorAndTheOtherFilesAreHandled) {
     const RunResult show = RunJwwmemoWithLimits({"show", c.path, good}, kPrompt);
     EXPECT_EQ(show.exitCode, 1);
     EXPECT_EQ(show.err, failureLine);
-    EXPECT_EQ(show.out, good + "\tg1\tg2\n");
+    EXPECT_EQ(show.out, good + "\tg1\tg2\n2 drawings: 1 readable, 1 failed\n");
 
     const RunResult check = RunJwwmemoWithLimits({"check", c.path, good}, kPrompt);
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(check.err, failureLine);
-    EXPECT_EQ(check.out, good + ": identical\n");
+    EXPECT_EQ(check.out, good + ": identical\n2 drawings: 1 identical, 0 different, 1 failed\n");
 
     const RunResult set =
         RunJwwmemoWithLimits({"set", "--no-backup", "--line2", "G", c.path, good}, kPrompt);
@@ -103,7 +103,8 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
   // drawing that the full load cannot hold is shown and rewritten all the same.
   const RunResult show = RunJwwmemoWithLimits({"show", small, large, small}, limits);
   EXPECT_EQ(show.exitCode, 0) << show.err;
-  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + large + "\tlarge\t\n" + small + "\ts1\ts2\n");
+  EXPECT_EQ(show.out, small + "\ts1\ts2\n" + large + "\tlarge\t\n" + small +
+                          "\ts1\ts2\n3 drawings: 3 readable, 0 failed\n");
   const RunResult set =
       RunJwwmemoWithLimits({"set", "--line2", "two", "--no-backup", large}, limits);
   EXPECT_EQ(set.exitCode, 0) << set.err;
@@ -111,7 +112,8 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
 
   const RunResult check = RunJwwmemoWithLimits({"check", small, large, small}, limits);
   EXPECT_EQ(check.exitCode, 1);
-  EXPECT_EQ(check.out, small + ": identical\n" + small + ": identical\n");
+  EXPECT_EQ(check.out, small + ": identical\n" + small +
+                           ": identical\n3 drawings: 2 identical, 0 different, 1 failed\n");
   EXPECT_TRUE(check.err.starts_with(large + ": ")) << check.err;
   EXPECT_NE(check.err.find("memory"), std::string::npos) << check.err;
 }
