@@ -220,11 +220,11 @@ void TableMenu::ImportTable() {
     const auto entry = entryOfPath.find(DrawingPath(row.path));
     if (entry == entryOfPath.end()) continue;  // refused by the folder rule, or unreadable
     MemoEntry& target = *entry->second;
-    if (row.line1 && *row.line1 != target.line1) {
+    if (row.line1 && !SameText(*row.line1, target.line1)) {
       target.line1 = *row.line1;
       target.mark1 = Mark::changed;
     }
-    if (row.line2 && *row.line2 != target.line2) {
+    if (row.line2 && !SameText(*row.line2, target.line2)) {
       target.line2 = *row.line2;
       target.mark2 = Mark::changed;
     }
