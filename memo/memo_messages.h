@@ -30,14 +30,14 @@ inline constexpr std::string_view kMsgSuffixChangedOnDisk =
 // A command stopped with the progress window's cancel button tells what it left undone:
 // "中止しました。" then the number of files, then the suffix of the command.
 inline constexpr std::string_view kMsgCancelled = "中止しました。";
-inline constexpr std::string_view kMsgSuffixNotAdded = " 個のファイルは追加されていません";
-inline constexpr std::string_view kMsgSuffixNotProcessed = " 個のファイルは処理されていません";
+inline constexpr std::string_view kMsgSuffixNotAdded = " 件は追加されていません";
+inline constexpr std::string_view kMsgSuffixNotProcessed = " 件は処理されていません";
 
-// "中止しました。3 個のファイルは追加されていません": an add cancelled with `count` files left.
+// "中止しました。3 件は追加されていません": an add cancelled with `count` files left.
 inline std::string NotAddedMessage(size_t count) {
   return std::string(kMsgCancelled) + std::to_string(count) + std::string(kMsgSuffixNotAdded);
 }
-// "中止しました。3 個のファイルは処理されていません": "実　行" cancelled with `count` changed
+// "中止しました。3 件は処理されていません": "実　行" cancelled with `count` changed
 // files neither copied nor written.
 inline std::string NotProcessedMessage(size_t count) {
   return std::string(kMsgCancelled) + std::to_string(count) + std::string(kMsgSuffixNotProcessed);

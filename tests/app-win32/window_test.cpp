@@ -381,7 +381,7 @@ TEST_F(WindowTest, ProgressWindowGivesWayToMessagesAndCancelsAdding) {
   ASSERT_EQ(window.messages.size(), 2u);
   const std::wstring& cancelled = window.messages[1];
   const std::wstring prefix = W("中止しました。");
-  const std::wstring suffix = W(" 個のファイルは追加されていません");
+  const std::wstring suffix = W(" 件は追加されていません");
   ASSERT_GT(cancelled.size(), prefix.size() + suffix.size());
   ASSERT_EQ(cancelled.substr(0, prefix.size()), prefix);
   EXPECT_EQ(cancelled.substr(cancelled.size() - suffix.size()), suffix);

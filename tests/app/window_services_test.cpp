@@ -249,7 +249,7 @@ TEST_F(FormTest, CancelFromTheProgressWindowTellsHowManyFilesWereLeftUndone) {
   }
   ASSERT_EQ(Entries().size(), 2u) << "a and b were added before the cancel";
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "中止しました。3 個のファイルは追加されていません");
+  EXPECT_EQ(messages[0], "中止しました。3 件は追加されていません");
   EXPECT_EQ(View().ProgressDialog(), nullptr);
 
   messages.clear();
@@ -260,7 +260,7 @@ TEST_F(FormTest, CancelFromTheProgressWindowTellsHowManyFilesWereLeftUndone) {
     Click(control_id::kExecute);
   }
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "中止しました。1 個のファイルは処理されていません");
+  EXPECT_EQ(messages[0], "中止しました。1 件は処理されていません");
   EXPECT_EQ(MemoOnDisk(paths[0]), "1\r\nx");
   EXPECT_EQ(TempDir::ReadBytes(paths[1]), bBefore) << "b is left as it was";
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/b.jww")));
