@@ -207,6 +207,7 @@ TEST_F(TableCommandsTest, NumberingTakesTheStartFieldAndRefreshes) {
       {"plain number", "5", 3, 5, false},
       {"number followed by letters", "12abc", 2, 12, false},
       {"leading spaces", "  7", 2, 7, false},
+      {"zeros in front keep no width in the form", "007", 2, 7, false},
       {"zero", "0", 3, 0, true},
       {"full-width digits", "\x82\x50\x82\x51", 2, 0, true},
       {"empty table", "3", 0, 3, false},
