@@ -4,8 +4,11 @@
 #   scripts/install-deps.sh [GROUP...]     (default: build test)
 #
 #   build    compilers, CMake, the libraries, Qt, the form's fonts and xvfb (scripts/run.sh)
-#   test     clang and its sanitizer runtimes, the package validators, wine, NSIS and zip
+#   package  what scripts/package.sh needs: the Debian package's tools and validators, NSIS,
+#            zip and the guide's Markdown-to-HTML converter
+#   test     clang and its sanitizer runtimes, wine, and everything of the package group
 #   windows  the mingw-w64 cross compilers and what the Windows build takes from Debian
+#            (with the installer, the zip and the guide it packs)
 #
 # One dpkg-query looks at every package first; when all are installed the script returns at
 # once, without calling apt-get (so the README's commands do not reach the package manager on
@@ -14,6 +17,14 @@ set -euo pipefail
 
 groups=("$@")
 ((${#groups[@]})) || groups=(build test)
+
+# The packages' tools: cpack's Debian package (dpkg-shlibdeps, file), its validators, the
+# manual pages' check; NSIS and zip for the Windows packages, python3-markdown for the guide
+# they carry.
+package_tools=(
+  file dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
+  nsis zip python3-markdown
+)
 
 packages=()
 for group in "${groups[@]}"; do
@@ -26,22 +37,21 @@ for group in "${groups[@]}"; do
         fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n xvfb xauth
       )
       ;;
+    package)
+      packages+=("${package_tools[@]}")
+      ;;
     test)
-      packages+=(
-        clang-14 libclang-rt-14-dev imagemagick
-        file dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
-        nsis zip wine wine64
-      )
+      packages+=(clang-14 libclang-rt-14-dev imagemagick wine wine64 "${package_tools[@]}")
       ;;
     windows)
       packages+=(
         cmake ninja-build ccache
-        g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+        g++-mingw-w64-x86-64-posix wine wine64 nsis zip python3-markdown
         googletest libcli11-dev nlohmann-json3-dev
       )
       ;;
     *)
-      echo "install-deps: unknown group '$group' (build, test, windows)" >&2
+      echo "install-deps: unknown group '$group' (build, package, test, windows)" >&2
       exit 2
       ;;
   esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the Windows build for users: tav1-VERSION-setup.exe (per-user installer, made with
-# NSIS from packaging/windows/tav1.nsi) and tav1-VERSION-windows-x64.zip (the two programs,
-# for people who do not install), both into BUILD/packages.
+# NSIS from packaging/windows/tav1.nsi) and tav1-VERSION-windows-x64.zip (the two programs and
+# the user's guide as HTML, made here from docs/ja/guide.md, for people who do not install),
+# both into BUILD/packages.
 #   scripts/package-windows.sh [BUILD]      (default build-windows; programs in BUILD/bin)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,10 @@ done
 for tool in makensis zip; do
   command -v "$tool" >/dev/null || { echo "package-windows.sh: $tool is missing" >&2; exit 1; }
 done
+if ! /usr/bin/python3 -c 'import markdown' 2>/dev/null; then
+  echo "package-windows.sh: python3-markdown is missing (scripts/install-deps.sh package)" >&2
+  exit 1
+fi
 
 # The version the programs were built with, else the one of the source tree.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -50,6 +55,7 @@ folder=$stage/tav1-$version
 mkdir -p "$folder"
 cp "$bin/tav1.exe" "$bin/jwwmemo.exe" "$folder/"
 if ((${#dlls[@]})); then cp "${dlls[@]}" "$folder/"; fi
+scripts/guide-html.py docs/ja/guide.md "$folder"
 rm -f "$zipfile"
 (cd "$stage" && TZ=UTC zip -q -X -r "$zipfile" "tav1-$version")
 

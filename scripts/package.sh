@@ -8,8 +8,11 @@
 #    (scripts/package-windows.sh), and the installer's silent install and uninstall under
 #    wine (scripts/test-windows-installer.sh).
 #   scripts/package.sh [BUILD [WINDOWS_BUILD]]    (defaults build and build-windows)
+# Installs the packages it needs when they are missing (as root, or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh build package
 
 build=${1:-build}
 windows_build=${2:-build-windows}
