@@ -47,6 +47,18 @@ img {{ max-width: 100%; }}
 PICTURE = re.compile(r"!\[[^\]]*\]\(([^)\s]+)\)")
 PICTURES = "guide-files"
 
+# A Japanese sentence wrapped in the source: a browser would show the line break as a space.
+# The break goes where a character of the writing system meets another, or follows its
+# punctuation; code blocks keep their lines.
+WRAPPED = re.compile(r"(?<=[^\x00-\x7F])\n(?=[^\x00-\x7F])|(?<=[、。」』）])\n")
+CODE_BLOCK = re.compile(r"(<pre>.*?</pre>)", re.DOTALL)
+
+
+def unwrap_japanese(body: str) -> str:
+    parts = CODE_BLOCK.split(body)
+    return "".join(part if part.startswith("<pre>") else WRAPPED.sub("", part)
+                    for part in parts)
+
 
 def main(guide_path: str, out_folder: str) -> None:
     guide = pathlib.Path(guide_path)
@@ -66,7 +78,7 @@ def main(guide_path: str, out_folder: str) -> None:
     converter = markdown.Markdown(
         extensions=["tables", "fenced_code", TocExtension(slugify=slugify_unicode)],
         output_format="html")
-    body = converter.convert(text)
+    body = unwrap_japanese(converter.convert(text))
     first_heading = next((line[2:] for line in text.splitlines() if line.startswith("# ")),
                          guide.stem)
     (out / "guide.html").write_text(PAGE.format(title=html.escape(first_heading), body=body),
