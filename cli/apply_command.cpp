@@ -13,7 +13,7 @@
 #include "cli/repeated_files.h"
 #include "memo/sjis_text.h"
 #include "cli/table_execute.h"
-#include "format/native_path.h"
+#include "platform/native_path.h"
 #include "cli/usage_error.h"
 #include "memo/memo_table.h"
 
@@ -24,7 +24,7 @@ std::optional<std::string> ReadTableBytes(const std::string& table) {
   if (table == "-") {
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  std::ifstream file(jww::NativePath(table), std::ios::binary);
+  std::ifstream file(platform::NativePath(table), std::ios::binary);
   if (!file) return std::nullopt;
   std::ostringstream bytes;
   bytes << file.rdbuf();
@@ -126,6 +126,7 @@ int RunApply(const ApplyOptions& options) {
   execute.dryRun = options.dryRun;
   execute.json = options.json;
   execute.keepMtime = options.keepMtime;
+  execute.wait = options.wait;
   return ExecuteTable(paths, lines, std::nullopt, execute);
 }
 

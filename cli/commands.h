@@ -37,6 +37,7 @@ struct SetOptions {
   bool dryRun = false;
   bool json = false;
   bool keepMtime = false;
+  bool wait = true;  // false: --no-wait
 };
 
 struct ApplyOptions {
@@ -45,12 +46,14 @@ struct ApplyOptions {
   bool dryRun = false;
   bool json = false;
   bool keepMtime = false;
+  bool wait = true;
 };
 
 struct RestoreOptions {
   std::vector<std::string> files;
   bool dryRun = false;
   bool json = false;
+  bool wait = true;
 };
 
 int RunShow(const ShowOptions& options);

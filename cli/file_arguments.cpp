@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "format/native_path.h"
+#include "platform/native_path.h"
 #include "memo/memo_table.h"
 #include "memo/path_split.h"
 
@@ -45,9 +45,9 @@ std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
   std::vector<std::string> drawings;
   std::vector<std::string> subfolders;
   std::error_code error;
-  for (fs::directory_iterator it(jww::NativePath(folder), error), end; !error && it != end;
+  for (fs::directory_iterator it(platform::NativePath(folder), error), end; !error && it != end;
        it.increment(error)) {
-    const std::string name = jww::Utf8Path(it->path().filename());
+    const std::string name = platform::Utf8Path(it->path().filename());
     std::error_code typeError;
     if (it->is_directory(typeError)) {
       if (recursive && !IsBackupFolderName(name)) subfolders.push_back(name);
@@ -74,7 +74,7 @@ std::optional<std::string> ReadList(const std::string& list, bool nulSeparated,
   if (list == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    std::ifstream file(jww::NativePath(list), std::ios::binary);
+    std::ifstream file(platform::NativePath(list), std::ios::binary);
     if (!file) return list + ": cannot read the list of files";
     std::ostringstream bytes;
     bytes << file.rdbuf();
@@ -110,7 +110,7 @@ FileArguments ExpandFileArguments(const std::vector<std::string>& arguments,
   given.insert(given.end(), arguments.begin(), arguments.end());
   for (const std::string& path : given) {
     std::error_code error;
-    if (fs::is_directory(jww::NativePath(path), error)) {
+    if (fs::is_directory(platform::NativePath(path), error)) {
       if (auto failure = AddFolder(path, options.recursive, result.paths)) {
         result.error = std::move(failure);
         result.paths.clear();

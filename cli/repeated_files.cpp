@@ -4,7 +4,7 @@
 #include <map>
 #include <system_error>
 
-#include "format/native_path.h"
+#include "platform/native_path.h"
 #include "memo/execute.h"
 #include "memo/memo_entry.h"
 #include "memo/path_split.h"
@@ -14,7 +14,7 @@ namespace {
 
 std::filesystem::path Identity(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path given = jww::NativePath(path);
+  const std::filesystem::path given = platform::NativePath(path);
   std::filesystem::path resolved = std::filesystem::weakly_canonical(given, error);
   if (error) resolved = std::filesystem::absolute(given, error).lexically_normal();
   return resolved;

@@ -7,7 +7,9 @@
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
-#include "format/file_services.h"
+#include "platform/env.h"
+#include "platform/interrupt_scope.h"
+#include "cli/run_options.h"
 #include "memo/restore.h"
 
 namespace jwwmemo {
@@ -16,13 +18,19 @@ int RunRestore(const RestoreOptions& options) {
   nlohmann::json report = nlohmann::json::array();
   size_t restored = 0;
   size_t failed = 0;
+  size_t handled = 0;
   Progress progress(!options.json);
+  const platform::InterruptScope interrupts;
+  // One run for every drawing: each folder locked once, its earlier runs recovered first.
+  durable::Run run(platform::Env::Native(), RunOptionsFor(options.wait));
   for (size_t i = 0; i < options.files.size(); ++i) {
+    if (platform::Env::Native().Interrupted()) break;
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    const tav1::RestoreResult result = tav1::RestoreFromBackup(
-        jww::FileServices::Native(), tav1::DrawingPath(path), options.dryRun);
+    const tav1::RestoreResult result =
+        tav1::RestoreFromBackup(run, tav1::DrawingPath(path), options.dryRun);
     const bool ok = result.outcome == tav1::RestoreOutcome::restored;
+    ++handled;
     ok ? ++restored : ++failed;
     progress.Clear();
     if (!ok) ReportFileFailure(path, result.error.value_or("not restored"));
@@ -38,6 +46,12 @@ int RunRestore(const RestoreOptions& options) {
       std::cout << path << (options.dryRun ? ": would be exchanged with " : ": exchanged with ")
                 << result.backupPath.Utf8() << '\n';
     }
+  }
+  if (interrupts.Signal() != 0) {
+    if (options.json) PrintJson(report);
+    std::cerr << "jwwmemo: interrupted; " << handled << " of " << options.files.size()
+              << " drawings were handled as reported above, the others were left as they were\n";
+    return kExitInterruptedBase + interrupts.Signal();
   }
   if (options.json) {
     PrintJson(report);

@@ -19,8 +19,10 @@
 #include "memo/sjis_text.h"
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
-#include "format/file_services.h"
-#include "format/native_path.h"
+#include "cli/run_options.h"
+#include "platform/env.h"
+#include "platform/interrupt_scope.h"
+#include "platform/native_path.h"
 #include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/char_mapping.h"
@@ -59,7 +61,7 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   rules.keepRejected = true;
   tav1::AddCallbacks callbacks;
   callbacks.beforeFile = [&](size_t i, size_t total, const tav1::DrawingPath& path) {
-    if (doc.Files().Interrupted()) return false;
+    if (doc.Env().Interrupted()) return false;
     progress.Step(i, total, path.Utf8());
     return true;
   };
@@ -122,7 +124,7 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
       }
       if (result.written && options.keepMtime && result.modified) {
         std::error_code timeError;
-        std::filesystem::last_write_time(jww::NativePath(row.path.Utf8()), *result.modified,
+        std::filesystem::last_write_time(platform::NativePath(row.path.Utf8()), *result.modified,
                                          timeError);
       }
       return;
@@ -130,6 +132,7 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
     case tav1::ExecuteOutcome::reloadFailed:
     case tav1::ExecuteOutcome::saveFailed:
     case tav1::ExecuteOutcome::changedOnDisk:
+    case tav1::ExecuteOutcome::unfinished:
       break;
   }
   // The memo layer's message (the window's text) first, when it has one, then why.
@@ -253,8 +256,8 @@ std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& pro
 
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
                  const std::optional<int32_t>& start, const ExecuteOptions& options) {
-  const jww::InterruptScope interrupts;
-  tav1::CTav1Doc doc(jww::FileServices::Native());
+  const platform::InterruptScope interrupts;
+  tav1::CTav1Doc doc(platform::Env::Native());
   Progress progress(!options.json);
   std::vector<FileResult> results;
   bool complete = LoadTable(doc, results, paths, progress);
@@ -283,7 +286,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     for (const size_t i : rows) {
       if (results[i].changed) {
         progress.Step(i, results.size(), paths[i]);
-        if (doc.Files().Interrupted()) break;
+        if (doc.Env().Interrupted()) break;
         RecordRow(doc.entries[i],
                   tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
                   options);
@@ -300,7 +303,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
       if (options.keepMtime) {
         std::error_code timeError;
         const auto modified =
-            std::filesystem::last_write_time(jww::NativePath(paths[i]), timeError);
+            std::filesystem::last_write_time(platform::NativePath(paths[i]), timeError);
         if (!timeError) results[i].modified = modified;
       }
       return true;
@@ -308,6 +311,12 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     callbacks.afterRow = [&](size_t i, const tav1::RowResult& done) {
       RecordRow(doc.entries[i], done, results[i], options);
       report(i);
+    };
+    const durable::RunOptions run = RunOptionsFor(options.wait);
+    callbacks.wait = run.wait;
+    callbacks.waiting = [&, tell = run.waiting](const std::string& folder) {
+      progress.Clear();
+      tell(folder);
     };
     tav1::ExecuteRowsInBatches(doc, rows, callbacks);
   }

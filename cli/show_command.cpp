@@ -10,7 +10,8 @@
 #include "cli/progress.h"
 #include "memo/sjis_text.h"
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
+#include "memo/drawing_file.h"
+#include "platform/env.h"
 #include "memo/memo_lines.h"
 #include "memo/memo_table.h"
 
@@ -88,8 +89,8 @@ int RunShow(const ShowOptions& options) {
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    if (std::optional<jww::DrawingError> failure =
-            drawing.LoadHeader(path, jww::FileServices::Native())) {
+    if (std::optional<jww::DrawingError> failure = tav1::WithDrawingFile(
+            platform::Env::Native(), path, [&](jww::CFile& file) { return drawing.LoadHeader(file); })) {
       allLoaded = false;
       progress.Clear();
       ReportFileFailure(path, failure->message);

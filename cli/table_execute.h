@@ -23,6 +23,7 @@ struct ExecuteOptions {
   bool dryRun = false;
   bool json = false;
   bool keepMtime = false;  // give each rewritten drawing its old modification time back
+  bool wait = true;        // wait for a folder another run writes into (else: it fails)
 };
 
 // Row i of the table is paths[i] with lines[i]; with `start`, "%%" in the new lines becomes

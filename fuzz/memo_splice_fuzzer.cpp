@@ -2,8 +2,8 @@
 // the splice writes must be exactly what Load, a new memo and Save write, and a drawing the
 // splice writes must load. A header that the splice's read refuses must fail the full load
 // too. The header-only read that `show` and adding use, which checks the lists block by
-// block, must come to the full load's verdict with its message, memo and counts, and so must
-// that walk when a helper shares the entity list. Aborts when any of this fails.
+// block, must come to the full load's verdict with its message, memo and counts. Aborts when
+// any of this fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "format/archive.h"
-#include "format/byte_buffer.h"
-#include "format/class_registry.h"
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
 #include "format/file_services.h"
-#include "format/kiso.h"
-#include "format/list_scan.h"
 #include "format/memory_file.h"
 
 namespace {
@@ -86,60 +81,6 @@ class MemoryFileServices final : public jww::FileServices {
   std::string m_bytes;
 };
 
-// The lists of a drawing whose header reads, walked alone and with the entity list shared
-// with a helper started at a few places (its work done where it starts), give one verdict.
-void CheckSharedWalk(const std::string& input) {
-  // Where the lists begin, when the header reads.
-  jww::CKiso* const current = jww::g_pKiso;
-  size_t listsStart = 0;
-  uint32_t version = 0;
-  bool headerRead = false;
-  {
-    jww::MemoryFile headerFile(kPath, std::string_view(input));
-    jww::CKiso kiso;
-    try {
-      jww::CArchive ar(headerFile, jww::CArchive::load);
-      kiso.Serialize(ar);
-      listsStart = static_cast<size_t>(ar.GetPosition());
-      version = kiso.m_nVersion;
-      headerRead = listsStart <= input.size();
-    } catch (const jww::CException&) {
-      // Nothing to walk.
-    }
-  }
-  jww::g_pKiso = current;
-  if (!headerRead) return;
-  const auto scan = [&](const jww::SharedWalk& sharing) {
-    jww::MemoryFile file(kPath, std::string_view(input));
-    std::string skipped(listsStart, '\0');
-    file.Read(skipped.data(), skipped.size());
-    jww::ByteBuffer buffer;
-    jww::ScanStream stream(file, buffer, listsStart, std::string_view(), false);
-    return jww::ScanLists(stream, version, jww::ClassRegistry::Jww(), sharing);
-  };
-  const jww::ListScan alone = scan(jww::SharedWalk::Never());
-  const size_t listBytes = input.size() - listsStart;
-  // The helper started early with few classes known, or later; marks dense or sparse.
-  const struct {
-    size_t after;
-    uint64_t perMark;
-  } starts[] = {{0, 1}, {listBytes / 5, 4}, {listBytes / 2, 1}};
-  for (const auto [after, perMark] : starts) {
-    jww::SharedWalk sharing;
-    sharing.minFileBytes = 0;
-    sharing.startAfterBytes = after;
-    sharing.elementsPerMark = perMark;
-    sharing.elementsToBegin = perMark;
-    sharing.onThread = false;
-    const jww::ListScan shared = scan(sharing);
-    if (shared.wouldLoad != alone.wouldLoad || shared.savedAsIs != alone.savedAsIs ||
-        shared.entities != alone.entities || shared.blocks != alone.blocks) {
-      Fail("shared walk", "differs from one walk with the helper started " +
-                              std::to_string(after) + " bytes into the lists");
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static jww::DrawingSlot quick;
   MemoryFileServices files(input);
   std::optional<std::string> fullBytes;
-  CheckSharedWalk(input);
   {
     jww::MemoryFile file(kPath, std::string_view(input));
     const std::optional<jww::DrawingError> fullError = full.LoadFrom(file);

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <string>
 
-#include "format/text_encoding.h"
-#include "format/unicode_text.h"
+#include "platform/text_encoding.h"
+#include "platform/unicode_text.h"
 
-namespace jww {
+namespace platform {
 namespace {
 
 constexpr UINT kCodePage = 932;
@@ -123,4 +123,4 @@ std::u16string Utf16FromMultiByte(std::string_view sjis) {
   return text;
 }
 
-}  // namespace jww
+}  // namespace platform

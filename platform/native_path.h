@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace jww {
+namespace platform {
 
 inline std::filesystem::path NativePath(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -18,4 +18,4 @@ inline std::string Utf8Path(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-}  // namespace jww
+}  // namespace platform

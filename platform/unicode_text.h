@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace jww {
+namespace platform {
 
 // The code point of the well-formed UTF-8 sequence at `text[at]`, with its length in bytes;
 // nothing for a malformed one (overlong, a surrogate, beyond U+10FFFF, cut off).
@@ -32,4 +32,4 @@ std::string Utf8FromUtf16(std::u16string_view utf16);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
-}  // namespace jww
+}  // namespace platform

@@ -1,6 +1,6 @@
-#include "format/unicode_text.h"
+#include "platform/unicode_text.h"
 
-namespace jww {
+namespace platform {
 
 std::optional<Utf8Character> DecodeUtf8At(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
@@ -99,4 +99,4 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
   return out;
 }
 
-}  // namespace jww
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "format/local_file_system_posix.h"
+#include "platform/local_file_system_posix.h"
 
 #include <sys/vfs.h>
 
-namespace jww {
+namespace platform {
 
 bool IsOnLocalFileSystem(int fd) {
   struct statfs fileSystem;
@@ -20,4 +20,4 @@ bool IsOnLocalFileSystem(int fd) {
   }
 }
 
-}  // namespace jww
+}  // namespace platform

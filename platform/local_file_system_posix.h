@@ -1,7 +1,7 @@
 // Whether a file lies on a file system of this machine's own disks.
 #pragma once
 
-namespace jww {
+namespace platform {
 
 // True for the local file systems on which a file held open and a file's second name behave
 // as the program counts on: a rename over a file held open takes its name at once (the file
@@ -10,4 +10,4 @@ namespace jww {
 // refuse the rename or second names.
 bool IsOnLocalFileSystem(int fd);
 
-}  // namespace jww
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace jww {
+namespace platform {
 
 // UTF-16 code units (as read from a marked archive string) to Shift_JIS, only when the
 // conversion is exact: converted back, the Shift_JIS text gives the same units again.
@@ -41,4 +41,4 @@ inline size_t SjisCharacterLength(std::string_view bytes) {
 // lead byte without a trail byte after it counts alone, an undefined pair counts as one.
 std::u16string Utf16FromMultiByte(std::string_view sjis);
 
-}  // namespace jww
+}  // namespace platform

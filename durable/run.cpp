@@ -1,0 +1,157 @@
+#include "durable/run.h"
+
+#include "durable/journal_records.h"
+#include "durable/paths.h"
+#include "durable/recovery.h"
+
+namespace durable {
+
+using platform::Result;
+using platform::Status;
+
+namespace {
+
+constexpr int kLockPollMilliseconds = 100;
+constexpr size_t kTokenDigits = 16;
+
+// The backup folder, made when missing and its name made durable: a backup in a folder whose
+// own name a power cut could take away would be lost with it.
+Result<platform::FileInfo> MakeBackupFolder(platform::Env& env, const std::string& folder) {
+  Status made = env.MakeFolder(folder);
+  if (made.IsOk()) {
+    if (Status synced = env.SyncFolder(FolderOf(folder)); !synced.IsOk()) {
+      return synced.WithContext(FolderOf(folder));
+    }
+  } else if (made.GetKind() != Status::alreadyExists) {
+    return made.WithContext(folder);
+  }
+  Result<platform::FileInfo> info = env.Info(folder);
+  if (!info) return info.GetStatus().WithContext(folder);
+  if (!info->IsDirectory()) {
+    return Status::Error(Status::notDirectory,
+                         NameOf(folder) + " is a file, not a folder: " + folder +
+                             " cannot hold the backups");
+  }
+  return info;
+}
+
+}  // namespace
+
+Session::Session(platform::Env& env, std::string folder, std::string realFolder,
+                 platform::FileId id, std::unique_ptr<platform::Lock> lock)
+    : m_env(env),
+      m_folder(std::move(folder)),
+      m_realFolder(std::move(realFolder)),
+      m_id(id),
+      m_lock(std::move(lock)) {}
+
+Session::~Session() = default;
+
+std::string Session::NewToken() { return m_env.RandomHex(kTokenDigits); }
+
+Status Session::Append(const std::string& records) {
+  if (!m_journal) {
+    m_journalPath = Join(m_realFolder, kJournalPrefix + m_env.RandomHex(kTokenDigits));
+    Result<std::unique_ptr<platform::File>> made = m_env.CreateNew(m_journalPath);
+    if (!made) return made.GetStatus().WithContext(m_journalPath);
+    m_journal = std::move(*made);
+    // The header, flushed with the journal's name before the journal lists anything.
+    Status started = m_journal->Write(EncodeHeader().data(), EncodeHeader().size());
+    if (started.IsOk()) started = m_journal->Sync();
+    if (started.IsOk()) started = m_env.SyncFolder(m_realFolder);
+    if (!started.IsOk()) return started.WithContext(m_journalPath);
+  }
+  m_journalDirty = true;
+  return m_journal->Write(records.data(), records.size()).WithContext(m_journalPath);
+}
+
+Status Session::SyncJournal() {
+  if (!m_journal || !m_journalDirty) return Status::Ok();
+  Status synced = m_journal->Sync();
+  if (synced.IsOk()) m_journalDirty = false;
+  return synced.WithContext(m_journalPath);
+}
+
+Status Session::End() {
+  Status ended = Status::Ok();
+  if (m_journal) {
+    // Everything it lists was made durable when it was listed; it is read again by its name.
+    ended = m_journal->Close();
+    m_journal.reset();
+    // Whatever a failure left unsettled is finished now, or stays listed for the next run.
+    const Status recovered = RecoverJournal(m_env, m_realFolder, m_journalPath);
+    if (ended.IsOk()) ended = recovered;
+  }
+  m_lock.reset();
+  return ended;
+}
+
+Run::Run(platform::Env& env, RunOptions options) : m_env(env), m_options(std::move(options)) {}
+
+Run::~Run() {
+  // A journal that cannot be settled stays for the next run; the changes concerned were told.
+  for (auto& [id, session] : m_sessions) session->End();
+}
+
+bool Run::HasSessionsInFlight() const {
+  for (const auto& [id, session] : m_sessions) {
+    if (session->inFlight > 0) return true;
+  }
+  return false;
+}
+
+Status Run::EndIdleSessions() {
+  Status first = Status::Ok();
+  for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+    if (it->second->inFlight > 0) {
+      ++it;
+      continue;
+    }
+    Status ended = it->second->End();
+    if (first.IsOk() && !ended.IsOk()) first = ended;
+    it = m_sessions.erase(it);
+  }
+  return first;
+}
+
+Result<Session*> Run::TryEnter(const std::string& folder) { return Open(folder, false); }
+
+Result<Session*> Run::Enter(const std::string& folder) { return Open(folder, m_options.wait); }
+
+Result<Session*> Run::Open(const std::string& folder, bool mayWait) {
+  Result<platform::FileInfo> info = MakeBackupFolder(m_env, folder);
+  if (!info) return info.GetStatus();
+  const auto key = std::make_pair(info->id.volume, info->id.file);
+  if (auto found = m_sessions.find(key); found != m_sessions.end()) return found->second.get();
+
+  Result<std::string> realFolder = m_env.RealPath(folder);
+  if (!realFolder) return realFolder.GetStatus().WithContext(folder);
+  const std::string lockPath = Join(*realFolder, kLockName);
+  bool toldWaiting = false;
+  for (;;) {
+    Result<std::unique_ptr<platform::Lock>> lock = m_env.TryLock(lockPath);
+    if (lock) {
+      if (Status recovered = RecoverBackupFolder(m_env, *realFolder); !recovered.IsOk()) {
+        return recovered;
+      }
+      auto session = std::make_unique<Session>(m_env, folder, *realFolder, info->id, std::move(*lock));
+      Session* entered = session.get();
+      m_sessions.emplace(key, std::move(session));
+      return entered;
+    }
+    if (lock.GetStatus().GetKind() != Status::busy || !mayWait) {
+      return lock.GetStatus().GetKind() == Status::busy
+                 ? Status::Error(Status::busy, "another run is writing in " + FolderOf(folder))
+                 : lock.GetStatus().WithContext(lockPath);
+    }
+    if (m_env.Interrupted()) {
+      return Status::Error(Status::interrupted, "interrupted while waiting for another run in " +
+                                                    FolderOf(folder));
+    }
+    if (!toldWaiting && m_options.waiting) m_options.waiting(FolderOf(folder));
+    toldWaiting = true;
+    m_env.Pause(kLockPollMilliseconds);
+  }
+}
+
+}  // namespace durable
