@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "format/native_path.h"
-#include "format/unicode_text.h"
+#include "platform/native_path.h"
+#include "platform/unicode_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-  const std::optional<std::u16string> units = jww::Utf16FromUtf8(utf8);
+  const std::optional<std::u16string> units = platform::Utf16FromUtf8(utf8);
   if (!units) return std::wstring(utf8.begin(), utf8.end());
   return std::wstring(units->begin(), units->end());
 }

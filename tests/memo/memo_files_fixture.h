@@ -10,7 +10,7 @@
 #include "memo/memo_commands.h"
 #include "memo/tav1_doc.h"
 #include "tests/support/drawing_generator.h"
-#include "tests/support/faulty_file_services.h"
+#include "tests/support/faulty_env.h"
 #include "tests/support/hand_bytes.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -54,7 +54,8 @@ class MemoFilesTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FaultyFileServices files;
+  // The system's files, with faults switched in by a test (FaultyEnv::fault, failAt, dieAt).
+  FaultyEnv files{platform::Env::Native()};
   RecordingWindow window;
   CTav1Doc doc{files};
   MemoCommands commands{doc, window};

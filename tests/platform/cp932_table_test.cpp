@@ -1,10 +1,10 @@
 // Every character of code page 932, both ways, against the hashes iconv's CP932 gives on Linux
-// (tests/format/cp932_table_hashes.h): the Windows layer must give the same bytes.
+// (tests/platform/cp932_table_hashes.h): the Windows layer must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "tests/format/cp932_table_hashes.h"
+#include "tests/platform/cp932_table_hashes.h"
 #include "tests/support/cp932_table.h"
 
 namespace tav1::test {

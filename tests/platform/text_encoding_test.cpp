@@ -1,7 +1,7 @@
 // The conversions into Shift_JIS: UTF-16 text from marked archive strings (exact or none) and
 // native (UTF-8) path text. Expected bytes are Shift_JIS (code page 932) code points written
 // out by hand.
-#include "format/text_encoding.h"
+#include "platform/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(TextEncodingTest, Utf16BecomesShiftJisOnlyWhenTheConversionIsExact) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> converted = jww::ExactMultiByteFromUtf16(c.text);
+    const std::optional<std::string> converted = platform::ExactMultiByteFromUtf16(c.text);
     EXPECT_EQ(converted ? Hex(*converted) : "none", c.expected ? Hex(*c.expected) : "none");
   }
 }
@@ -72,7 +72,7 @@ TEST(TextEncodingTest, NativeTextBecomesShiftJisWithOneQuestionMarkPerBadCharact
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Hex(jww::MultiByteFromNative(c.text)), Hex(c.expected));
+    EXPECT_EQ(Hex(platform::MultiByteFromNative(c.text)), Hex(c.expected));
   }
 }
 
