@@ -6,6 +6,7 @@
 #include <set>
 
 #include "durable/coding.h"
+#include "durable/file_contents.h"
 #include "durable/paths.h"
 
 namespace durable {
@@ -15,8 +16,6 @@ using platform::Result;
 using platform::Status;
 
 namespace {
-
-constexpr size_t kChunk = size_t{1} << 20;
 
 // The new version's file as the caller writes it: every write counted, and for a rewrite in
 // place its CRC-32C taken, for the journal.
@@ -48,25 +47,6 @@ class CountingFile final : public File {
   JournalEntry& m_entry;
   bool m_takeCrc;
 };
-
-// Writes the bytes of the file at `source` over those of the open `target`, cuts it after them
-// and flushes it.
-Status CopyInPlace(platform::Env& env, const std::string& source, File& target) {
-  Result<std::unique_ptr<File>> from = env.OpenForReading(source);
-  if (!from) return from.GetStatus();
-  if (Status rewound = target.SeekTo(0); !rewound.IsOk()) return rewound;
-  std::string chunk(kChunk, '\0');
-  uint64_t size = 0;
-  for (;;) {
-    Result<size_t> got = (*from)->Read(chunk.data(), chunk.size());
-    if (!got) return got.GetStatus();
-    if (Status put = target.Write(chunk.data(), *got); !put.IsOk()) return put;
-    size += *got;
-    if (*got < chunk.size()) break;
-  }
-  if (Status cut = target.Truncate(size); !cut.IsOk()) return cut;
-  return target.Sync();
-}
 
 }  // namespace
 
@@ -179,25 +159,6 @@ Result<File*> Change::NewVersion() {
   return m_counting.get();
 }
 
-Status Change::CompareWithOriginal(File& copy) {
-  if (Status rewound = copy.SeekTo(0); !rewound.IsOk()) return rewound;
-  Result<std::unique_ptr<File>> original = GetEnv().OpenForReading(m_target);
-  if (!original) return original.GetStatus();
-  std::string a(kChunk, '\0');
-  std::string b(kChunk, '\0');
-  for (;;) {
-    Result<size_t> gotA = (*original)->Read(a.data(), a.size());
-    if (!gotA) return gotA.GetStatus();
-    Result<size_t> gotB = copy.Read(b.data(), b.size());
-    if (!gotB) return gotB.GetStatus();
-    if (*gotA != *gotB || std::memcmp(a.data(), b.data(), *gotA) != 0) {
-      return Status::Error(Status::ioError, "the backup copy " + m_backupPath +
-                                                " differs from the drawing");
-    }
-    if (*gotA < a.size()) return Status::Ok();
-  }
-}
-
 Status Change::MakeBackupCopy() {
   platform::Env& env = GetEnv();
   Result<std::unique_ptr<File>> made = env.CreateNew(m_temp);
@@ -206,7 +167,7 @@ Status Change::MakeBackupCopy() {
   m_tempFile = std::move(*made);
   if (Status copied = env.CopyForBackup(*m_original, *m_tempFile); !copied.IsOk()) return copied;
   // A drawing rewritten in place is old or new only through its backup: the copy must be it.
-  if (m_entry.mode == Mode::inPlace) return CompareWithOriginal(*m_tempFile);
+  if (m_entry.mode == Mode::inPlace) return CompareWithFile(env, m_target, *m_tempFile);
   return Status::Ok();
 }
 
@@ -311,10 +272,10 @@ void Change::PutInPlace() {
                                               "was read; it was left as that program wrote it"));
       return;
     }
-    written = CopyInPlace(env, m_new, **target);
+    written = WriteOver(env, m_new, **target);
   }
   if (written.IsOk()) return;
-  const Status putBack = target ? CopyInPlace(env, m_temp, **target) : Status::Ok();
+  const Status putBack = target ? WriteOver(env, m_temp, **target) : Status::Ok();
   if (!putBack.IsOk()) {
     m_outcome.kind = ChangeOutcome::Kind::unfinished;
     m_outcome.status = Status::Error(
@@ -325,10 +286,8 @@ void Change::PutInPlace() {
     --m_session.inFlight;
     return;
   }
-  // Old again: the verified copy still becomes its backup, as a copy made for a failed rewrite
-  // does.
-  m_outcome.kind = ChangeOutcome::Kind::notWritten;
-  m_outcome.status = written;
+  // Old again: what was made goes, and the backup keeps what it held.
+  TakeBack(ChangeOutcome::Kind::notWritten, written);
 }
 
 void Change::NameBackup() {

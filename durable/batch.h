@@ -93,7 +93,6 @@ class Change {
   platform::Env& GetEnv() const;
   platform::Status Fail(ChangeOutcome::Kind kind, platform::Status why, bool ofBackup = false);
   platform::Status MakeBackupCopy();
-  platform::Status CompareWithOriginal(platform::File& copy);
   // The steps after the commit (6 above); each sets the outcome on failure.
   void LinkKept();
   void PutInPlace();

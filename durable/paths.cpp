@@ -85,8 +85,10 @@ std::string Join(const std::string& folder, std::string_view name) {
 
 std::string RelativeTo(const std::string& folder, const std::string& path) {
   if (RootOf(folder) != RootOf(path)) return path;
-  const std::vector<std::string_view> from = Components(folder.substr(RootOf(folder).size()));
-  const std::vector<std::string_view> to = Components(path.substr(RootOf(path).size()));
+  const std::string_view folderText(folder);
+  const std::string_view pathText(path);
+  const std::vector<std::string_view> from = Components(folderText.substr(RootOf(folder).size()));
+  const std::vector<std::string_view> to = Components(pathText.substr(RootOf(path).size()));
   size_t common = 0;
   while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
   std::string relative;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "durable/coding.h"
+#include "durable/file_contents.h"
 #include "durable/journal_records.h"
 #include "durable/paths.h"
 
@@ -14,8 +14,6 @@ using platform::Env;
 using platform::FileInfo;
 using platform::Result;
 using platform::Status;
-
-constexpr size_t kChunk = size_t{1} << 20;
 
 // What a name of the journal names now: a regular file, or nothing.
 Result<std::optional<FileInfo>> Find(Env& env, const std::string& path) {
@@ -28,57 +26,6 @@ Result<std::optional<FileInfo>> Find(Env& env, const std::string& path) {
     return Status::Error(Status::notRegular, path + " is not the file the journal made");
   }
   return std::optional<FileInfo>(*info);
-}
-
-Result<std::string> ReadWhole(Env& env, const std::string& path) {
-  Result<std::unique_ptr<platform::File>> file = env.OpenForReading(path);
-  if (!file) return file.GetStatus().WithContext(path);
-  std::string bytes;
-  std::string chunk(kChunk, '\0');
-  for (;;) {
-    Result<size_t> got = (*file)->Read(chunk.data(), chunk.size());
-    if (!got) return got.GetStatus().WithContext(path);
-    bytes.append(chunk.data(), *got);
-    if (*got < chunk.size()) return bytes;
-  }
-}
-
-// The size and CRC-32C of a file's bytes.
-Status Measure(Env& env, const std::string& path, uint64_t& size, uint32_t& crc) {
-  Result<std::unique_ptr<platform::File>> file = env.OpenForReading(path);
-  if (!file) return file.GetStatus();
-  size = 0;
-  crc = 0;
-  std::string chunk(kChunk, '\0');
-  for (;;) {
-    Result<size_t> got = (*file)->Read(chunk.data(), chunk.size());
-    if (!got) return got.GetStatus();
-    crc = coding::Crc32c(std::string_view(chunk.data(), *got), crc);
-    size += *got;
-    if (*got < chunk.size()) return Status::Ok();
-  }
-}
-
-// Writes the bytes of `source` over those of `target`, which keeps its file (and every name
-// it has), and flushes it.
-Status WriteInPlace(Env& env, const std::string& source, const std::string& target) {
-  Result<std::unique_ptr<platform::File>> from = env.OpenForReading(source);
-  if (!from) return from.GetStatus();
-  Result<std::unique_ptr<platform::File>> to = env.OpenForUpdate(target);
-  if (!to) return to.GetStatus();
-  const std::unique_ptr<platform::InterruptHold> hold = env.HoldInterrupts();
-  std::string chunk(kChunk, '\0');
-  uint64_t size = 0;
-  for (;;) {
-    Result<size_t> got = (*from)->Read(chunk.data(), chunk.size());
-    if (!got) return got.GetStatus();
-    if (Status put = (*to)->Write(chunk.data(), *got); !put.IsOk()) return put;
-    size += *got;
-    if (*got < chunk.size()) break;
-  }
-  if (Status cut = (*to)->Truncate(size); !cut.IsOk()) return cut;
-  if (Status synced = (*to)->Sync(); !synced.IsOk()) return synced;
-  return (*to)->Close();
 }
 
 class EntryRecovery {
@@ -159,17 +106,20 @@ class EntryRecovery {
     if (!drawing) return drawing.GetStatus();
     // The drawing replaced or removed since: nothing to write into; its old bytes are K's.
     if (drawing->has_value() && (*drawing)->id.file == m_entry.fileNumber) {
-      uint64_t size = 0;
-      uint32_t crc = 0;
-      if (!newThere || !Measure(m_env, m_new, size, crc).IsOk() || size != m_entry.newSize ||
-          crc != m_entry.newCrc) {
+      Result<durable::Measure> measure =
+          newThere ? MeasureFile(m_env, m_new) : Result<durable::Measure>(Status::Error(Status::notFound, "missing"));
+      if (!measure || measure->size != m_entry.newSize || measure->crc != m_entry.newCrc) {
         return Status::Error(Status::ioError,
                              "cannot finish writing " + m_drawing + " in place: its new version " +
                                  m_new + " is missing or changed; its old bytes are in " + m_temp);
       }
-      if (Status written = WriteInPlace(m_env, m_new, m_drawing); !written.IsOk()) {
-        return written.WithContext(m_drawing);
+      Result<std::unique_ptr<platform::File>> target = m_env.OpenForUpdate(m_drawing);
+      Status written = target ? Status::Ok() : target.GetStatus();
+      if (written.IsOk()) {
+        const std::unique_ptr<platform::InterruptHold> hold = m_env.HoldInterrupts();
+        written = WriteOver(m_env, m_new, **target);
       }
+      if (!written.IsOk()) return written.WithContext(m_drawing);
     }
     return NameBackup();
   }
@@ -194,7 +144,7 @@ bool IsCutHeader(const std::string& bytes) {
 }  // namespace
 
 Status RecoverJournal(Env& env, const std::string& folder, const std::string& journalPath) {
-  Result<std::string> bytes = ReadWhole(env, journalPath);
+  Result<std::string> bytes = ReadWholeFile(env, journalPath);
   if (!bytes) return bytes.GetStatus();
   const JournalContents contents = DecodeJournal(*bytes);
   if (!contents.header && !IsCutHeader(*bytes)) {

@@ -51,18 +51,31 @@ std::string Session::NewToken() { return m_env.RandomHex(kTokenDigits); }
 
 Status Session::Append(const std::string& records) {
   if (!m_journal) {
-    m_journalPath = Join(m_realFolder, kJournalPrefix + m_env.RandomHex(kTokenDigits));
-    Result<std::unique_ptr<platform::File>> made = m_env.CreateNew(m_journalPath);
-    if (!made) return made.GetStatus().WithContext(m_journalPath);
-    m_journal = std::move(*made);
-    // The header, flushed with the journal's name before the journal lists anything.
-    Status started = m_journal->Write(EncodeHeader().data(), EncodeHeader().size());
-    if (started.IsOk()) started = m_journal->Sync();
-    if (started.IsOk()) started = m_env.SyncFolder(m_realFolder);
-    if (!started.IsOk()) return started.WithContext(m_journalPath);
+    if (Status started = StartJournal(); !started.IsOk()) return started;
   }
   m_journalDirty = true;
   return m_journal->Write(records.data(), records.size()).WithContext(m_journalPath);
+}
+
+Status Session::StartJournal() {
+  m_journalPath = Join(m_realFolder, kJournalPrefix + m_env.RandomHex(kTokenDigits));
+  Result<std::unique_ptr<platform::File>> made = m_env.CreateNew(m_journalPath);
+  if (!made) return made.GetStatus().WithContext(m_journalPath);
+  // The header, flushed with the journal's name before the journal lists anything.
+  const std::string header = EncodeHeader();
+  Status started = (*made)->Write(header.data(), header.size());
+  if (started.IsOk()) started = (*made)->Sync();
+  if (started.IsOk()) started = m_env.SyncFolder(m_realFolder);
+  if (!started.IsOk()) {
+    // A journal without its header would never be read again: it goes, and the next record
+    // starts another. (One that cannot be removed holds no more than a cut header, which
+    // recovery recognises.)
+    made->reset();
+    m_env.Remove(m_journalPath);
+    return started.WithContext(m_journalPath);
+  }
+  m_journal = std::move(*made);
+  return Status::Ok();
 }
 
 Status Session::SyncJournal() {
@@ -109,6 +122,7 @@ Status Run::EndIdleSessions() {
     }
     Status ended = it->second->End();
     if (first.IsOk() && !ended.IsOk()) first = ended;
+    std::erase_if(m_byPath, [&](const auto& known) { return known.second == it->second.get(); });
     it = m_sessions.erase(it);
   }
   return first;
@@ -119,10 +133,14 @@ Result<Session*> Run::TryEnter(const std::string& folder) { return Open(folder, 
 Result<Session*> Run::Enter(const std::string& folder) { return Open(folder, m_options.wait); }
 
 Result<Session*> Run::Open(const std::string& folder, bool mayWait) {
+  if (auto known = m_byPath.find(folder); known != m_byPath.end()) return known->second;
   Result<platform::FileInfo> info = MakeBackupFolder(m_env, folder);
   if (!info) return info.GetStatus();
   const auto key = std::make_pair(info->id.volume, info->id.file);
-  if (auto found = m_sessions.find(key); found != m_sessions.end()) return found->second.get();
+  if (auto found = m_sessions.find(key); found != m_sessions.end()) {
+    m_byPath.emplace(folder, found->second.get());
+    return found->second.get();
+  }
 
   Result<std::string> realFolder = m_env.RealPath(folder);
   if (!realFolder) return realFolder.GetStatus().WithContext(folder);
@@ -137,6 +155,7 @@ Result<Session*> Run::Open(const std::string& folder, bool mayWait) {
       auto session = std::make_unique<Session>(m_env, folder, *realFolder, info->id, std::move(*lock));
       Session* entered = session.get();
       m_sessions.emplace(key, std::move(session));
+      m_byPath.emplace(folder, entered);
       return entered;
     }
     if (lock.GetStatus().GetKind() != Status::busy || !mayWait) {

@@ -63,6 +63,9 @@ class Session {
   platform::Status End();
 
  private:
+  // Makes the journal with its header, durable with its name.
+  platform::Status StartJournal();
+
   platform::Env& m_env;
   std::string m_folder;
   std::string m_realFolder;
@@ -102,6 +105,8 @@ class Run {
   platform::Env& m_env;
   RunOptions m_options;
   std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<Session>> m_sessions;
+  // The sessions by the folder as given, so that a folder met again costs no system call.
+  std::map<std::string, Session*> m_byPath;
 };
 
 }  // namespace durable

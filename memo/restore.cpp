@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "durable/batch.h"
+#include "durable/file_contents.h"
 #include "durable/plan.h"
 #include "format/drawing_slot.h"
 #include "format/memory_file.h"
@@ -16,26 +17,10 @@ namespace {
 
 using platform::Status;
 
-constexpr size_t kChunk = size_t{1} << 20;
-
 RestoreResult Failed(RestoreResult result, RestoreOutcome outcome, std::string why) {
   result.outcome = outcome;
   result.error = std::move(why);
   return result;
-}
-
-// The whole of the file at `path`.
-platform::Result<std::string> ReadBytes(platform::Env& env, const std::string& path) {
-  platform::Result<std::unique_ptr<platform::File>> file = env.OpenForReading(path);
-  if (!file) return file.GetStatus();
-  std::string bytes;
-  std::string chunk(kChunk, '\0');
-  for (;;) {
-    platform::Result<size_t> got = (*file)->Read(chunk.data(), chunk.size());
-    if (!got) return got.GetStatus();
-    bytes.append(chunk.data(), *got);
-    if (*got < chunk.size()) return bytes;
-  }
 }
 
 }  // namespace
@@ -65,12 +50,12 @@ RestoreResult RestoreFromBackup(durable::Run& run, const DrawingPath& drawingPat
       return Failed(result, RestoreOutcome::failed, entered.GetStatus().Message());
     }
   }
-  platform::Result<std::string> backup = ReadBytes(env, backupPath);
+  platform::Result<std::string> backup = durable::ReadWholeFile(env, backupPath);
   if (!backup) {
     if (backup.GetStatus().GetKind() == Status::notFound) {
       return Failed(result, RestoreOutcome::noBackup, "no backup " + backupPath);
     }
-    return Failed(result, RestoreOutcome::failed, "backup " + backupPath + ": " + backup.GetStatus().Message());
+    return Failed(result, RestoreOutcome::failed, "backup " + backup.GetStatus().Message());
   }
   {
     jww::MemoryFile file(backupPath, *backup);
