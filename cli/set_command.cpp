@@ -114,6 +114,10 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
   const bool dryRun = options.dryRun;
   switch (done.outcome) {
     case tav1::ExecuteOutcome::unchanged:
+      // The drawing already held these lines when its folder's lock was taken (another run
+      // wrote them since it was read): nothing was written.
+      result.changed = false;
+      return;
     case tav1::ExecuteOutcome::interrupted:
       return;
     case tav1::ExecuteOutcome::written:

@@ -56,6 +56,18 @@ RowResult ChangedOnDisk(MemoEntry& row, std::string reason) {
                 NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
 }
 
+// The row of a drawing found to hold `memo` already: its lines are the drawing's, its "■"
+// marks "□".
+RowResult Unchanged(MemoEntry& row, const SjisText& memo) {
+  row.memo = memo;
+  MemoLines lines = SplitMemo(memo);
+  row.line1 = std::move(lines.line1);
+  row.line2 = std::move(lines.line2);
+  if (row.mark1 == Mark::changed) row.mark1 = Mark::unchanged;
+  if (row.mark2 == Mark::changed) row.mark2 = Mark::unchanged;
+  return Result(ExecuteOutcome::unchanged);
+}
+
 // The row after its drawing was rewritten with `memo`.
 RowResult Written(MemoEntry& row, const SjisText& memo) {
   row.memo = memo;
@@ -186,6 +198,12 @@ RowResult PrepareRow(CTav1Doc& doc, size_t i, durable::Change& change) {
     }
 
     const SjisText memo = NewMemo(doc, row);
+    if (!doc.drawing.kiso.m_strMemo.IsUtf16() && memo.Bytes() == doc.drawing.kiso.m_strMemo.Sjis()) {
+      // The drawing holds these lines already (another run wrote them since the table was
+      // read): nothing to write, as if the lines had not been edited.
+      change.Abandon(ChangeOutcome::Kind::notWritten, Status::Error(Status::ioError, "unchanged"));
+      return Unchanged(row, memo);
+    }
     doc.drawing.kiso.m_strMemo = memo.Bytes();
     if (std::optional<RowResult> failed = WriteNewVersion(doc, row, change, source)) return *failed;
 
