@@ -428,10 +428,28 @@ void Batch::Finish() {
   for (const std::unique_ptr<Change>& change : m_changes) {
     if (change->IsPrepared()) ready.push_back(change.get());
   }
-  for (Change* change : ready) {
-    Status synced = SyncFolders({FolderOf(change->m_new)});
-    if (synced.IsOk() && change->m_tempMade) synced = SyncFolders({change->m_session.RealFolder()});
-    if (!synced.IsOk()) change->Fail(ChangeOutcome::Kind::notWritten, synced);
+  {
+    // Each folder once; a folder that cannot be flushed fails the changes with a file in it.
+    // Recovery reads a committed copy's missing new version as one that took the drawing's
+    // name, and writes a rewrite in place again from it: for those the new files' names must
+    // be durable first. A replacement without a backup, or with the drawing's own file kept,
+    // is settled by recovery whatever became of them.
+    const auto namesMatter = [](const Change* change) {
+      return change->m_entry.mode == Mode::copy || change->m_entry.mode == Mode::inPlace;
+    };
+    std::map<std::string, Status> folders;
+    for (Change* change : ready) {
+      if (!namesMatter(change)) continue;
+      folders.emplace(FolderOf(change->m_new), Status::Ok());
+      if (change->m_tempMade) folders.emplace(change->m_session.RealFolder(), Status::Ok());
+    }
+    for (auto& [folder, synced] : folders) synced = env.SyncFolder(folder).WithContext(folder);
+    for (Change* change : ready) {
+      if (!namesMatter(change)) continue;
+      Status synced = folders.at(FolderOf(change->m_new));
+      if (synced.IsOk() && change->m_tempMade) synced = folders.at(change->m_session.RealFolder());
+      if (!synced.IsOk()) change->Fail(ChangeOutcome::Kind::notWritten, synced);
+    }
   }
   if (env.Interrupted()) {
     for (Change* change : ready) {

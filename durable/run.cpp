@@ -61,12 +61,8 @@ Status Session::StartJournal() {
   m_journalPath = Join(m_realFolder, kJournalPrefix + m_env.RandomHex(kTokenDigits));
   Result<std::unique_ptr<platform::File>> made = m_env.CreateNew(m_journalPath);
   if (!made) return made.GetStatus().WithContext(m_journalPath);
-  // The header, flushed with the journal's name before the journal lists anything.
   const std::string header = EncodeHeader();
-  Status started = (*made)->Write(header.data(), header.size());
-  if (started.IsOk()) started = (*made)->Sync();
-  if (started.IsOk()) started = m_env.SyncFolder(m_realFolder);
-  if (!started.IsOk()) {
+  if (Status started = (*made)->Write(header.data(), header.size()); !started.IsOk()) {
     // A journal without its header would never be read again: it goes, and the next record
     // starts another. (One that cannot be removed holds no more than a cut header, which
     // recovery recognises.)
@@ -75,14 +71,19 @@ Status Session::StartJournal() {
     return started.WithContext(m_journalPath);
   }
   m_journal = std::move(*made);
+  m_journalNameDurable = false;
   return Status::Ok();
 }
 
 Status Session::SyncJournal() {
   if (!m_journal || !m_journalDirty) return Status::Ok();
   Status synced = m_journal->Sync();
-  if (synced.IsOk()) m_journalDirty = false;
-  return synced.WithContext(m_journalPath);
+  // The journal's name too, the first time: before it lists anything that is made.
+  if (synced.IsOk() && !m_journalNameDurable) synced = m_env.SyncFolder(m_realFolder);
+  if (!synced.IsOk()) return synced.WithContext(m_journalPath);
+  m_journalNameDurable = true;
+  m_journalDirty = false;
+  return Status::Ok();
 }
 
 Status Session::End() {

@@ -63,7 +63,7 @@ class Session {
   platform::Status End();
 
  private:
-  // Makes the journal with its header, durable with its name.
+  // Makes the journal with its header (made durable with its name by SyncJournal).
   platform::Status StartJournal();
 
   platform::Env& m_env;
@@ -74,6 +74,7 @@ class Session {
   std::unique_ptr<platform::File> m_journal;
   std::string m_journalPath;
   bool m_journalDirty = false;
+  bool m_journalNameDurable = false;
   uint32_t m_lastNumber = 0;
 };
 
