@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace tav1::test {
@@ -81,6 +82,25 @@ CallTest Is(std::string verb, PathTest path, PathTest to) {
   };
 }
 
+CallTest Either(CallTest a, CallTest b) {
+  return [a = std::move(a), b = std::move(b)](const Call& call) { return a(call) || b(call); };
+}
+
+CallTest ChangesFiles() {
+  return [](const Call& call) {
+    for (const std::string_view verb : {"create", "write", "truncate", "copy", "identity of",
+                                        "rename", "replace", "link", "remove", "make folder",
+                                        "lock", "open for update"}) {
+      if (call.verb == verb) return true;
+    }
+    return false;
+  };
+}
+
+CallTest MakesOldVersion(std::string name) {
+  return Either(Is("link", {}, OldVersionOf(name)), Is("create", OldVersionOf(name)));
+}
+
 platform::Status Injected(platform::Status::Kind kind, std::string message) {
   return platform::Status::Error(kind, std::move(message), 5);
 }
@@ -103,13 +123,40 @@ FaultRule FailEvery(CallTest test, platform::Status failure) {
   };
 }
 
-FaultRule RunBefore(CallTest test, std::function<void()> action) {
+FaultRule OutOfMemoryAt(CallTest test, size_t n) {
+  auto seen = std::make_shared<size_t>(0);
+  return [test = std::move(test), n, seen](const std::string& description)
+             -> std::optional<platform::Status> {
+    if (test(ParseCall(description)) && ++*seen == n) throw std::bad_alloc();
+    return std::nullopt;
+  };
+}
+
+FaultRule Noting(FaultRule rule, size_t& fired) {
+  return [rule = std::move(rule), &fired](const std::string& description) {
+    try {
+      std::optional<platform::Status> failure = rule(description);
+      if (failure) ++fired;
+      return failure;
+    } catch (...) {
+      ++fired;
+      throw;
+    }
+  };
+}
+
+FaultRule RunBefore(CallTest test, std::function<void()> action, CallTest after) {
+  auto armed = std::make_shared<bool>(!after);
   auto done = std::make_shared<bool>(false);
-  return [test = std::move(test), action = std::move(action),
+  return [test = std::move(test), action = std::move(action), after = std::move(after), armed,
           done](const std::string& description) -> std::optional<platform::Status> {
-    if (!*done && test(ParseCall(description))) {
+    if (*done) return std::nullopt;
+    const Call call = ParseCall(description);
+    if (*armed && test(call)) {
       *done = true;
       action();
+    } else if (after && after(call)) {
+      *armed = true;
     }
     return std::nullopt;
   };

@@ -41,6 +41,12 @@ PathTest In(std::string folder);
 using CallTest = std::function<bool(const Call&)>;
 // Calls of `verb` whose path (and second path) pass the tests given.
 CallTest Is(std::string verb, PathTest path = {}, PathTest to = {});
+CallTest Either(CallTest a, CallTest b);
+// Calls that make, change or remove a file or a name (a lock too: it makes its file).
+CallTest ChangesFiles();
+// The calls that make a drawing's old version in the backup folder under its own name: a
+// second name of the drawing's file, or a new file for a copy of it.
+CallTest MakesOldVersion(std::string name = {});
 
 // ---- rules for FaultyEnv::fault
 using FaultRule = std::function<std::optional<platform::Status>(const std::string& call)>;
@@ -52,8 +58,14 @@ platform::Status Injected(platform::Status::Kind kind = platform::Status::ioErro
 FaultRule FailNth(CallTest test, size_t n, platform::Status failure = Injected());
 // Every call that `test` takes fails.
 FaultRule FailEvery(CallTest test, platform::Status failure = Injected());
-// `action` runs just before the first call that `test` takes (which then goes on as asked).
-FaultRule RunBefore(CallTest test, std::function<void()> action);
+// Memory runs out (std::bad_alloc is raised) at the Nth call that `test` takes.
+FaultRule OutOfMemoryAt(CallTest test, size_t n);
+// `rule`, counting in `fired` the calls it fails (or raises at). `fired` must outlive the rule's
+// use.
+FaultRule Noting(FaultRule rule, size_t& fired);
+// `action` runs just before the first call that `test` takes (which then goes on as asked), or
+// the first after a call that `after` took.
+FaultRule RunBefore(CallTest test, std::function<void()> action, CallTest after = {});
 
 // How many calls in `env`'s log (FaultyEnv::keepLog), from its line `from` on, `test` takes.
 size_t CountCalls(const FaultyEnv& env, const CallTest& test, size_t from = 0);
