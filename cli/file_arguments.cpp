@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
 
+#include "platform/env.h"
 #include "platform/native_path.h"
 #include "memo/memo_table.h"
 #include "memo/path_split.h"
@@ -40,8 +42,15 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + (last == std::string::npos ? tav1::kPathSeparator : folder[last]) + name;
 }
 
+// The folders already listed, by what they are: a link back into a folder (".", "..", a
+// loop), or a second path to one, lists it once.
+using Visited = std::set<std::pair<uint64_t, uint64_t>>;
+
 std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
-                                     std::vector<std::string>& paths) {
+                                     std::vector<std::string>& paths, Visited& visited) {
+  if (platform::Result<platform::FileInfo> info = platform::Env::Native().Info(folder)) {
+    if (!visited.emplace(info->id.volume, info->id.file).second) return std::nullopt;
+  }
   std::vector<std::string> drawings;
   std::vector<std::string> subfolders;
   std::error_code error;
@@ -63,7 +72,7 @@ std::optional<std::string> AddFolder(const std::string& folder, bool recursive,
   std::sort(subfolders.begin(), subfolders.end(), natural);
   for (const std::string& name : drawings) paths.push_back(Join(folder, name));
   for (const std::string& name : subfolders) {
-    if (auto failure = AddFolder(Join(folder, name), recursive, paths)) return failure;
+    if (auto failure = AddFolder(Join(folder, name), recursive, paths, visited)) return failure;
   }
   return std::nullopt;
 }
@@ -108,10 +117,11 @@ FileArguments ExpandFileArguments(const std::vector<std::string>& arguments,
     }
   }
   given.insert(given.end(), arguments.begin(), arguments.end());
+  Visited visited;
   for (const std::string& path : given) {
     std::error_code error;
     if (fs::is_directory(platform::NativePath(path), error)) {
-      if (auto failure = AddFolder(path, options.recursive, result.paths)) {
+      if (auto failure = AddFolder(path, options.recursive, result.paths, visited)) {
         result.error = std::move(failure);
         result.paths.clear();
         return result;

@@ -9,12 +9,21 @@
 #include "cli/progress.h"
 #include "platform/env.h"
 #include "platform/interrupt_scope.h"
+#include "cli/repeated_files.h"
 #include "cli/run_options.h"
+#include "cli/usage_error.h"
 #include "memo/restore.h"
 
 namespace jwwmemo {
 
 int RunRestore(const RestoreOptions& options) {
+  // A drawing named twice would be exchanged and exchanged back.
+  if (const std::optional<tav1::Clash> clash = FindClash(options.files, false)) {
+    return UsageError("restore",
+                      options.files[clash->second] + " names the same file as " +
+                          options.files[clash->first] + "; give each file once; no file was touched",
+                      options.json);
+  }
   nlohmann::json report = nlohmann::json::array();
   size_t restored = 0;
   size_t failed = 0;

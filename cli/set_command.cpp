@@ -364,21 +364,25 @@ int RunSet(const SetOptions& options) {
                    "it is\n";
     }
   }
-  if (const auto repeated = FindRepeatedFile(options.files)) {
-    return UsageError("set",
-                      options.files[repeated->second] + " names the same file as " +
-                          options.files[repeated->first] + "; give each file once",
-                      options.json);
-  }
-
-  if (options.backup) {
-    // Rewriting the first would put its old bytes where the second one's are.
-    if (const auto backup = FindBackupAmongFiles(options.files)) {
-      return UsageError("set",
-                        options.files[backup->second] + " is the backup copy of " +
-                            options.files[backup->first] +
-                            " (FOLDER/Bak/NAME); give only the drawings, or use --no-backup",
-                        options.json);
+  if (const std::optional<tav1::Clash> clash = FindClash(options.files, options.backup)) {
+    const std::string& first = options.files[clash->first];
+    const std::string& second = options.files[clash->second];
+    switch (clash->kind) {
+      case tav1::Clash::sameDrawing:
+        return UsageError("set", second + " names the same file as " + first + "; give each file once",
+                          options.json);
+      case tav1::Clash::backupOfAnother:
+        // Rewriting the first would put its old bytes where the second one's are.
+        return UsageError("set",
+                          second + " is the backup copy of " + first +
+                              " (FOLDER/Bak/NAME); give only the drawings, or use --no-backup",
+                          options.json);
+      case tav1::Clash::sameBackup:
+        return UsageError("set",
+                          "the backups of " + first + " and " + second +
+                              " would be one file (their folders' Bak is one folder); write them "
+                              "in two runs, or use --no-backup",
+                          options.json);
     }
   }
 
@@ -387,6 +391,7 @@ int RunSet(const SetOptions& options) {
   execute.dryRun = options.dryRun;
   execute.json = options.json;
   execute.keepMtime = options.keepMtime;
+  execute.wait = options.wait;
   return ExecuteTable(options.files, std::vector<RowLines>(options.files.size(), lines),
                       options.start, execute);
 }

@@ -121,6 +121,16 @@ Status Change::Plan() {
                                 "the backup copy " + m_backupPath + " is the drawing itself"),
                   true);
     }
+    // A Bak that leads to a folder of another name leads to drawings, not backups: a file of
+    // that name there is someone's drawing, never replaced by a backup.
+    if (backup && !m_session.NamedBak()) {
+      return Fail(ChangeOutcome::Kind::notWritten,
+                  Status::Error(Status::alreadyExists,
+                                m_session.Folder() + " leads to " + m_session.RealFolder() +
+                                    ", which is no backup folder and holds a file " +
+                                    NameOf(m_backup) + " that a backup would replace"),
+                  true);
+    }
     if (backup && !backup->IsRegular() && backup->type != platform::FileInfo::Type::symlink) {
       return Fail(ChangeOutcome::Kind::notWritten,
                   Status::Error(Status::notRegular,

@@ -49,6 +49,14 @@ Session::~Session() = default;
 
 std::string Session::NewToken() { return m_env.RandomHex(kTokenDigits); }
 
+bool Session::NamedBak() const {
+  std::string name = NameOf(m_realFolder);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name == "bak";
+}
+
 Status Session::Append(const std::string& records) {
   if (!m_journal) {
     if (Status started = StartJournal(); !started.IsOk()) return started;

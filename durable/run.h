@@ -46,6 +46,8 @@ class Session {
   const std::string& Folder() const { return m_folder; }
   const std::string& RealFolder() const { return m_realFolder; }
   const platform::FileId& Id() const { return m_id; }
+  // The folder (links resolved) is named Bak, as a backup folder is.
+  bool NamedBak() const;
 
   // A number for the next drawing recorded in the journal, and a random word for the names of
   // the files made for it.

@@ -18,4 +18,17 @@ inline std::string Utf8Path(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// A file name as the system compares names within a folder: Windows ignores the letter case
+// of ASCII letters (the case of others too, which is rare in drawing names), POSIX compares
+// bytes.
+inline std::string NameKey(std::string_view name) {
+  std::string key(name);
+#ifdef _WIN32
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+#endif
+  return key;
+}
+
 }  // namespace platform
