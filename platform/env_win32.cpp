@@ -613,6 +613,14 @@ class Win32Env final : public Env {
       if (!MoveReplacing(replacement, replaced)) return LastError("cannot replace the file");
       return Status::Ok();
     }
+    // A file another program holds is not handed to ReplaceFileW, which would tell it only as
+    // "unable to remove" (and under wine leave a file of its own behind): the access it needs,
+    // asked for first, fails as "in use".
+    {
+      UniqueHandle probe(::CreateFileW(replaced.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!probe.IsOpen()) return LastError("cannot replace the file");
+    }
     SetAttributes(replacement, targetAttributes & kReplacedAttributes);
     if (::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
@@ -632,15 +640,8 @@ class Win32Env final : public Env {
         }
         return ErrorStatus(error, "cannot replace the file: the old file has left its name, and "
                                   "the new version is still " + newFile);
-      case ERROR_UNABLE_TO_REMOVE_REPLACED: {
-        // Nothing changed. The usual cause is another program holding the file: said plainly.
-        SetAttributes(replacement, FILE_ATTRIBUTE_HIDDEN);
-        UniqueHandle probe(::CreateFileW(replaced.c_str(), DELETE, kShareAll, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!probe.IsOpen()) return LastError("cannot replace the file");
-        return ErrorStatus(error, "cannot replace the file");
-      }
       default:
+        // Nothing changed: the new file keeps its hidden mark.
         SetAttributes(replacement, FILE_ATTRIBUTE_HIDDEN);
         return ErrorStatus(error, "cannot replace the file");
     }
