@@ -2,8 +2,11 @@
 // paths with the \\?\ prefix where a path is too long for the plain form), each call one
 // system call or a few, the system's error number and words in every failure. A drawing is
 // opened so that no other program may write it while it is held (and one another program is
-// writing fails as "in use"); a new version takes the drawing's name through ReplaceFileW,
-// which keeps what makes the drawing the file it is beside its bytes.
+// writing fails as "in use"). A new version is given the drawing's creation time, ACL and
+// streams before it takes the name, and takes it in one rename: ReplaceFileW is not used,
+// since it moves the replaced file out of the name before the new one takes it (under wine it
+// deletes it), and a death between the two would leave the name empty.
+
 // rand_s, the fallback of the random names.
 #define _CRT_RAND_S
 
@@ -20,197 +23,39 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/file_identity_win32.h"
 #include "platform/interrupts_win32.h"
 #include "platform/sync_threads.h"
-#include "platform/unicode_text.h"
+#include "platform/win32_api.h"
 
 namespace platform {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using win32::ApiPath;
+using win32::ErrorStatus;
+using win32::FullApiPath;
+using win32::FullPath;
+using win32::kShareAll;
+using win32::KindFromError;
+using win32::LastError;
+using win32::Narrow;
+using win32::PlainPath;
+using win32::UniqueHandle;
+using win32::Wide;
+
 // Attributes a backup copy takes from its drawing: not the hidden one, so that every backup
 // shows in its folder.
 constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-// Attributes a new version takes from the file it replaces (ReplaceFileW merges them too; set
-// before, so that the hidden mark of a file made by CreateNew never survives).
+// Attributes a new version takes from the file it replaces (the hidden mark CreateNew gave it
+// goes unless the replaced file had it too).
 constexpr DWORD kReplacedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr size_t kCopyChunk = size_t{1} << 20;
 // ReadFile and WriteFile take at most a DWORD of bytes at a time.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
-// Paths this long or longer go to the API in their \\?\ form, which has no MAX_PATH limit
-// (CreateDirectoryW's limit is 12 below MAX_PATH, for the 8.3 names of its files).
-constexpr size_t kLongPath = MAX_PATH - 12;
 // FILETIME counts 100-nanosecond steps from 1601; FileInfo counts nanoseconds from 1970.
 constexpr int64_t kFileTimeAt1970 = 116444736000000000;
-
-// ---- text and paths
-
-std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return std::wstring();
-  // Malformed UTF-8 becomes U+FFFD, a name no file has: the call fails as "not found".
-  const int size = static_cast<int>(utf8.size());
-  const int count = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), count);
-  return wide;
-}
-
-std::string Narrow(std::wstring_view wide) {
-  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
-}
-
-bool StartsWith(std::wstring_view text, std::wstring_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
-// The full path, or the path itself when the system cannot make one.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return path;
-  full.resize(length);
-  return full;
-}
-
-// The path as the API takes it: as given when it is short, else full with the \\?\ prefix.
-std::wstring ApiPath(std::string_view utf8) {
-  std::wstring wide = Wide(utf8);
-  if (wide.size() < kLongPath || StartsWith(wide, L"\\\\?\\")) return wide;
-  const std::wstring full = FullPath(wide);
-  if (StartsWith(full, L"\\\\?\\")) return full;
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-// The full path in the form the API takes for any length: ReplaceFileW and FindFirstFileW do
-// not take every relative path.
-std::wstring FullApiPath(std::string_view utf8) {
-  const std::wstring api = ApiPath(utf8);
-  return StartsWith(api, L"\\\\?\\") ? api : FullPath(api);
-}
-
-// A path the system gave back, in the plain form: without \\?\ (\\?\UNC\ becomes \\).
-std::string PlainPath(std::wstring_view path) {
-  if (StartsWith(path, L"\\\\?\\UNC\\")) return "\\\\" + Narrow(path.substr(8));
-  if (StartsWith(path, L"\\\\?\\")) return Narrow(path.substr(4));
-  return Narrow(path);
-}
-
-// ---- errors
-
-Status::Kind KindFromError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      return Status::notFound;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-    case ERROR_DIR_NOT_EMPTY:
-      return Status::alreadyExists;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_CURRENT_DIRECTORY:
-    case ERROR_NETWORK_ACCESS_DENIED:
-      return Status::accessDenied;
-    case ERROR_DIRECTORY:
-      return Status::notDirectory;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-      return Status::inUse;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return Status::diskFull;
-    case ERROR_OPERATION_ABORTED:
-      return Status::interrupted;
-    default:
-      return Status::ioError;
-  }
-}
-
-std::string SystemTextIn(DWORD error, DWORD language) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (length > 0 && buffer != nullptr) text = Narrow(std::wstring_view(buffer, length));
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
-
-// The system's words for an error, in UTF-8: in English as the program's other messages are,
-// else in the system's own language, else the number.
-std::string SystemText(DWORD error) {
-  std::string text = SystemTextIn(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-  if (text.empty()) text = SystemTextIn(error, 0);
-  if (text.empty()) text = "error " + std::to_string(error);
-  return text;
-}
-
-// A failure: `what`, then the system's words for `error` (for a file another program holds, a
-// plain statement of it: the system's words tell of "another process").
-Status ErrorStatus(DWORD error, std::string_view what) {
-  std::string message(what);
-  message += ": ";
-  if (KindFromError(error) == Status::inUse) {
-    message += "the file is in use by another program";
-  } else {
-    message += SystemText(error);
-  }
-  return Status::Error(KindFromError(error), std::move(message), static_cast<int>(error));
-}
-
-Status LastError(std::string_view what) { return ErrorStatus(::GetLastError(), what); }
-
-// ---- handles and what they tell
-
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-  ~UniqueHandle() { Reset(); }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-  HANDLE Get() const { return m_handle; }
-  bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-  HANDLE Release() {
-    const HANDLE handle = m_handle;
-    m_handle = INVALID_HANDLE_VALUE;
-    return handle;
-  }
-  // Closes now; false (the last error set) when the close reported a failure.
-  bool Close() {
-    const HANDLE handle = Release();
-    return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle) != 0;
-  }
-  // Closes, keeping the last error of the failure that led here.
-  void Reset() {
-    if (IsOpen()) {
-      const DWORD saved = ::GetLastError();
-      ::CloseHandle(m_handle);
-      ::SetLastError(saved);
-    }
-    m_handle = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE m_handle;
-};
 
 uint64_t Join64(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
@@ -453,46 +298,6 @@ bool MoveReplacing(const std::wstring& from, const std::wstring& to) {
   });
 }
 
-// Whether this process's user may have `access` to the file or folder at `path`, as its
-// security descriptor tells: ok, accessDenied, or ok when the file system keeps no such
-// descriptor (FAT) or the system cannot tell.
-Status CheckAccess(const std::wstring& path, DWORD access, std::string_view what) {
-  constexpr SECURITY_INFORMATION kParts =
-      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  DWORD size = 0;
-  ::GetFileSecurityW(path.c_str(), kParts, nullptr, 0, &size);
-  if (size == 0) {
-    const DWORD error = ::GetLastError();
-    if (KindFromError(error) == Status::notFound) return ErrorStatus(error, what);
-    return Status::Ok();
-  }
-  std::vector<unsigned char> descriptor(size);
-  if (!::GetFileSecurityW(path.c_str(), kParts, descriptor.data(), size, &size)) return Status::Ok();
-
-  HANDLE processToken = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &processToken)) {
-    return Status::Ok();
-  }
-  UniqueHandle process(processToken);
-  HANDLE impersonation = nullptr;
-  if (!::DuplicateToken(process.Get(), SecurityImpersonation, &impersonation)) return Status::Ok();
-  UniqueHandle token(impersonation);
-
-  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
-  DWORD wanted = access;
-  ::MapGenericMask(&wanted, &mapping);
-  PRIVILEGE_SET privileges{};
-  DWORD privilegesSize = sizeof privileges;
-  DWORD granted = 0;
-  BOOL allowed = FALSE;
-  if (!::AccessCheck(descriptor.data(), token.Get(), wanted, &mapping, &privileges, &privilegesSize,
-                     &granted, &allowed)) {
-    return Status::Ok();
-  }
-  if (!allowed) return ErrorStatus(ERROR_ACCESS_DENIED, what);
-  return Status::Ok();
-}
-
 // Random bytes from the system's generator (rand_s where that fails, which asks the same one).
 void FillRandom(unsigned char* bytes, size_t count) {
   if (BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count),
@@ -593,8 +398,11 @@ class Win32Env final : public Env {
     return Status::Ok();
   }
 
-  // The owner, ACL, attributes, streams and creation time travel with ReplaceFile.
-  Status GiveIdentityOf(const std::string&, File&) override { return Status::Ok(); }
+  // The attributes go with the name (ReplaceFile); the owner stays this user's, who made the
+  // file.
+  Status GiveIdentityOf(const std::string& original, File& to) override {
+    return win32::GiveIdentity(ApiPath(original), Win32(to).Handle(), FullApiPath(to.Path()));
+  }
 
   Status Rename(const std::string& from, const std::string& to) override {
     if (!MoveReplacing(ApiPath(from), ApiPath(to))) return LastError("cannot rename");
@@ -602,49 +410,28 @@ class Win32Env final : public Env {
   }
 
   Status ReplaceFile(const std::string& newFile, const std::string& target) override {
-    const std::wstring replacement = FullApiPath(newFile);
-    const std::wstring replaced = FullApiPath(target);
+    const std::wstring replacement = ApiPath(newFile);
+    const std::wstring replaced = ApiPath(target);
     const DWORD targetAttributes = ::GetFileAttributesW(replaced.c_str());
     if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) return ErrorStatus(error, "cannot replace the file");
-      // Nothing to replace: the new file takes the name, as a plain visible file.
-      SetAttributes(replacement, 0);
-      if (!MoveReplacing(replacement, replaced)) return LastError("cannot replace the file");
-      return Status::Ok();
-    }
-    // A file another program holds is not handed to ReplaceFileW, which would tell it only as
-    // "unable to remove" (and under wine leave a file of its own behind): the access it needs,
-    // asked for first, fails as "in use".
-    {
-      UniqueHandle probe(::CreateFileW(replaced.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    } else {
+      // A file another program holds: "in use", as plainly as opening it would say, before
+      // anything changes.
+      UniqueHandle probe(::CreateFileW(replaced.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
       if (!probe.IsOpen()) return LastError("cannot replace the file");
     }
-    SetAttributes(replacement, targetAttributes & kReplacedAttributes);
-    if (::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                       nullptr)) {
-      return Status::Ok();
+    const DWORD kept =
+        targetAttributes == INVALID_FILE_ATTRIBUTES ? 0 : targetAttributes & kReplacedAttributes;
+    if (!SetAttributes(replacement, kept)) return LastError("cannot replace the file");
+    if (!MoveReplacing(replacement, replaced)) {
+      const DWORD error = ::GetLastError();
+      SetAttributes(replacement, FILE_ATTRIBUTE_HIDDEN);  // still the program's own
+      return ErrorStatus(error, "cannot replace the file");
     }
-    const DWORD error = ::GetLastError();
-    switch (error) {
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        // Half done: the replaced file has left the name (removed, or kept under a name of the
-        // system's), and the new one still has its own. It takes the name now, or the failure
-        // says where the new version is.
-        if (::GetFileAttributesW(replaced.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            ::MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH)) {
-          return Status::Ok();
-        }
-        return ErrorStatus(error, "cannot replace the file: the old file has left its name, and "
-                                  "the new version is still " + newFile);
-      default:
-        // Nothing changed: the new file keeps its hidden mark.
-        SetAttributes(replacement, FILE_ATTRIBUTE_HIDDEN);
-        return ErrorStatus(error, "cannot replace the file");
-    }
+    return Status::Ok();
   }
 
   Status LinkOpenFile(File&, const std::string&) override {
@@ -736,7 +523,7 @@ class Win32Env final : public Env {
     }
     // Not a probe: the caller may hold the file open, and a handle for writing would conflict
     // with its own.
-    return CheckAccess(wide, GENERIC_WRITE, "cannot write");
+    return win32::CheckAccess(wide, GENERIC_WRITE, "cannot write");
   }
 
   Status CheckMayCreateIn(const std::string& folder) override {

@@ -267,7 +267,19 @@ TEST(EnvWin32Test, FoldersAndDevicesAreNoFiles) {
   EXPECT_EQ(missing.GetStatus().OsError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST(EnvWin32Test, ReplaceFileKeepsWhatMakesTheReplacedFileItsFile) {
+// A new version as the protocol makes it: created, written, given the drawing's identity,
+// flushed, closed, put in the drawing's place.
+void MakeNewVersion(const std::string& path, const std::string& bytes, const std::string& drawing) {
+  platform::Result<std::unique_ptr<File>> file = Native().CreateNew(path);
+  ASSERT_TRUE(file) << file.GetStatus().Message();
+  ASSERT_TRUE((*file)->Write(bytes.data(), bytes.size()).IsOk());
+  const Status given = Native().GiveIdentityOf(drawing, **file);
+  ASSERT_TRUE(given.IsOk()) << given.Message();
+  ASSERT_TRUE((*file)->Sync().IsOk());
+  ASSERT_TRUE((*file)->Close().IsOk());
+}
+
+TEST(EnvWin32Test, ANewVersionBecomesTheDrawingInAllButItsBytes) {
   TempDir dir;
   const std::string target = dir.PathOf("kept.jww");
   const std::string fresh = dir.PathOf(".kept.jww.new");
@@ -288,7 +300,7 @@ TEST(EnvWin32Test, ReplaceFileKeepsWhatMakesTheReplacedFileItsFile) {
     std::printf("[   NOTE   ] under wine: the ACL, stream and creation time are not checked\n");
   }
 
-  Make(fresh, "two");
+  MakeNewVersion(fresh, "two", target);
   EXPECT_NE(AttributesOf(fresh) & FILE_ATTRIBUTE_HIDDEN, 0u);
   ASSERT_TRUE(Native().ReplaceFile(fresh, target).IsOk());
 
