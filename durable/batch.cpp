@@ -108,8 +108,9 @@ Status Change::Open() {
 
 Status Change::Plan() {
   if (m_state != State::open) return m_outcome.status;
-  Result<durable::Plan> plan = PlanRewrite(GetEnv(), m_target, m_originalInfo, m_keepBackup,
-                                           m_session.Id(), m_original.get());
+  Result<durable::Plan> plan =
+      PlanRewrite(GetEnv(), m_target, m_originalInfo, m_keepBackup, m_session.Id(), m_original.get(),
+                  m_batch.m_run.MayCreateIn(FolderOf(m_target)));
   if (!plan) return Fail(ChangeOutcome::Kind::notWritten, plan.GetStatus());
   if (m_keepBackup) {
     // The backup's name must be free for a file: never the drawing itself (a Bak that is a link
@@ -210,6 +211,18 @@ Status Change::Prepare() {
 
 void Change::TakeBack(ChangeOutcome::Kind kind, Status why) {
   platform::Env& env = GetEnv();
+  if (Result<platform::FileInfo> drawing = env.LinkInfo(m_target);
+      !drawing && drawing.GetStatus().GetKind() == Status::notFound) {
+    // The drawing lost its name on the way (a replacement the system did in two steps): what
+    // was made stays for recovery, which gives the new version the name.
+    m_original.reset();
+    m_outcome.kind = ChangeOutcome::Kind::unfinished;
+    m_outcome.status = Status::Error(why.GetKind(), why.Message() + "; the drawing has no name now: its new version is " +
+                                                        m_new + " and the next run in this folder puts it in place");
+    m_state = State::finished;
+    --m_session.inFlight;
+    return;
+  }
   Status undone = Status::Ok();
   if (m_tempMade) {
     if (m_entry.mode == Mode::kept) {

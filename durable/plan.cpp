@@ -1,7 +1,5 @@
 #include "durable/plan.h"
 
-#include "durable/paths.h"
-
 namespace durable {
 
 using platform::Status;
@@ -9,7 +7,7 @@ using platform::Status;
 platform::Result<Plan> PlanRewrite(platform::Env& env, const std::string& target,
                                    const platform::FileInfo& info, bool keepBackup,
                                    const std::optional<platform::FileId>& backupFolder,
-                                   platform::File* file) {
+                                   platform::File* file, const platform::Status& mayCreateInFolder) {
   // A file that nobody may write is read-only also for the administrator.
   if (info.nobodyMayWrite) {
     return Status::Error(Status::accessDenied, "the file is read-only");
@@ -21,7 +19,7 @@ platform::Result<Plan> PlanRewrite(platform::Env& env, const std::string& target
     plan.whyInPlace = "it has " + std::to_string(info.links) + " hard links";
   } else if (!env.CanGiveOwner(info)) {
     plan.whyInPlace = "a new file could not be given its owner and group";
-  } else if (!env.CheckMayCreateIn(FolderOf(target)).IsOk()) {
+  } else if (!mayCreateInFolder.IsOk()) {
     plan.whyInPlace = "its folder does not let new files be created";
   }
   if (!plan.whyInPlace.empty()) {

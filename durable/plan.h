@@ -16,7 +16,8 @@ struct Plan {
   std::string whyInPlace;  // e.g. "it has 2 hard links"
 };
 
-// The plan for the regular file `info` at `target` (links resolved). With `keepBackup`, its
+// The plan for the regular file `info` at `target` (links resolved), whose folder lets new
+// files be made or not (`mayCreateInFolder`, Env::CheckMayCreateIn). With `keepBackup`, its
 // backup goes into the folder `backupFolder`, whose file system `backupVolume` is; a kept
 // backup (the drawing's own file) needs the open `file` to lie on a local file system with the
 // backup folder. Refused (accessDenied) when nobody may write the file, also the administrator,
@@ -25,6 +26,6 @@ struct Plan {
 platform::Result<Plan> PlanRewrite(platform::Env& env, const std::string& target,
                                    const platform::FileInfo& info, bool keepBackup,
                                    const std::optional<platform::FileId>& backupFolder,
-                                   platform::File* file);
+                                   platform::File* file, const platform::Status& mayCreateInFolder);
 
 }  // namespace durable

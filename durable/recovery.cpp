@@ -48,6 +48,21 @@ class EntryRecovery {
     const bool newThere = fresh->has_value();
 
     Status settled = Status::Ok();
+    if (m_entry.committed && newThere && m_entry.mode != Mode::inPlace) {
+      // A committed new version whose drawing has no name any more (removed since, or a
+      // replacement the system did in two steps): it takes the name, as the run meant.
+      Result<std::optional<FileInfo>> drawing = Find(m_env, m_drawing);
+      if (!drawing) return drawing.GetStatus();
+      if (!drawing->has_value()) {
+        if (Status replaced = m_env.ReplaceFile(m_new, m_drawing); !replaced.IsOk()) {
+          return replaced.WithContext(m_new + " -> " + m_drawing);
+        }
+        if (Status synced = m_env.SyncFolder(FolderOf(m_drawing)); !synced.IsOk()) {
+          return synced.WithContext(FolderOf(m_drawing));
+        }
+        return EntryRecovery(m_env, m_folder, m_entry).Run();
+      }
+    }
     if (!m_entry.committed) {
       if (tempThere) settled = RemoveTemp();
     } else {
@@ -159,6 +174,15 @@ Status RecoverJournal(Env& env, const std::string& folder, const std::string& jo
     }
   }
   return env.Remove(journalPath).WithContext(journalPath);
+}
+
+bool HoldsJournals(Env& env, const std::string& folder) {
+  Result<std::vector<std::string>> names = env.List(folder);
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    if (name.rfind(kJournalPrefix, 0) == 0) return true;
+  }
+  return false;
 }
 
 Status RecoverBackupFolder(Env& env, const std::string& folder) {

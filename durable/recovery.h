@@ -37,6 +37,9 @@ inline constexpr char kJournalPrefix[] = ".tav1-journal-";
 // Call with the folder's lock held.
 platform::Status RecoverBackupFolder(platform::Env& env, const std::string& folder);
 
+// True when the folder holds a journal (of any run, any user): what a run left in flight.
+bool HoldsJournals(platform::Env& env, const std::string& folder);
+
 // Recovers one journal of this run's own (at the end of a session): ok when it was removed.
 platform::Status RecoverJournal(platform::Env& env, const std::string& folder,
                                 const std::string& journalPath);

@@ -137,6 +137,11 @@ Status Run::EndIdleSessions() {
   return first;
 }
 
+Status Run::MayCreateIn(const std::string& folder) {
+  if (auto known = m_mayCreate.find(folder); known != m_mayCreate.end()) return known->second;
+  return m_mayCreate.emplace(folder, m_env.CheckMayCreateIn(folder)).first->second;
+}
+
 Result<Session*> Run::TryEnter(const std::string& folder) { return Open(folder, false); }
 
 Result<Session*> Run::Enter(const std::string& folder) { return Open(folder, m_options.wait); }

@@ -101,6 +101,9 @@ class Run {
   // could not be settled stays for the next run.
   platform::Status EndIdleSessions();
   bool HasSessionsInFlight() const;
+  // Env::CheckMayCreateIn, asked once per folder in a run (on Windows it makes and removes a
+  // file).
+  platform::Status MayCreateIn(const std::string& folder);
 
  private:
   platform::Result<Session*> Open(const std::string& folder, bool mayWait);
@@ -110,6 +113,7 @@ class Run {
   std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<Session>> m_sessions;
   // The sessions by the folder as given, so that a folder met again costs no system call.
   std::map<std::string, Session*> m_byPath;
+  std::map<std::string, platform::Status> m_mayCreate;
 };
 
 }  // namespace durable

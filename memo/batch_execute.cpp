@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "durable/batch.h"
+#include "durable/recovery.h"
 #include "durable/run.h"
 #include "memo/memo_messages.h"
 
@@ -79,6 +81,14 @@ size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
     }
     flushing.reset();
   };
+
+  // What earlier runs left in flight in this run's folders is finished first, also in a
+  // folder where nothing is to be written now (a folder another run holds is its to finish).
+  std::set<std::string> tidied;
+  for (const size_t i : rows) {
+    const std::string folder = FoldersOf(doc.entries.at(i), callbacks).session.Utf8();
+    if (tidied.insert(folder).second && durable::HoldsJournals(env, folder)) run.TryEnter(folder);
+  }
 
   size_t batchRows = std::max<size_t>(1, std::min(limits.firstRows, limits.rows));
   while (next < rows.size() && !stop) {

@@ -267,8 +267,9 @@ RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& 
   }
   platform::Result<std::string> target = env.RealPath(row.path.Utf8());
   if (!target) return Result(ExecuteOutcome::reloadFailed, target.GetStatus().Message());
-  platform::Result<durable::Plan> plan = durable::PlanRewrite(
-      env, *target, *drawing, backupFolder.has_value(), std::nullopt, nullptr);
+  platform::Result<durable::Plan> plan =
+      durable::PlanRewrite(env, *target, *drawing, backupFolder.has_value(), std::nullopt, nullptr,
+                           env.CheckMayCreateIn(durable::FolderOf(*target)));
   if (!plan) {
     return Result(ExecuteOutcome::saveFailed, plan.GetStatus().Message(),
                   std::string(kMsgSaveOpenFailed));

@@ -4,6 +4,7 @@
 
 #include "durable/batch.h"
 #include "durable/file_contents.h"
+#include "durable/paths.h"
 #include "durable/plan.h"
 #include "format/drawing_slot.h"
 #include "format/memory_file.h"
@@ -43,6 +44,9 @@ RestoreResult RestoreFromBackup(durable::Run& run, const DrawingPath& drawingPat
   SplitPath(row);
   const std::string backupFolder = BackupFolderFor(row.folder).Utf8();
 
+  if (platform::Result<platform::FileInfo> folder = env.Info(backupFolder); !folder) {
+    return Failed(result, RestoreOutcome::noBackup, "no backup " + backupPath);
+  }
   if (!dryRun) {
     // The folder's lock first, and what an earlier run left in flight there finished: the
     // backup read below is then the one that run meant to leave.
@@ -78,7 +82,8 @@ RestoreResult RestoreFromBackup(durable::Run& run, const DrawingPath& drawingPat
       return Failed(result, RestoreOutcome::failed, path + ": not a regular file");
     }
     if (platform::Result<durable::Plan> plan =
-            durable::PlanRewrite(env, *target, *info, true, std::nullopt, nullptr);
+            durable::PlanRewrite(env, *target, *info, true, std::nullopt, nullptr,
+                                 env.CheckMayCreateIn(durable::FolderOf(*target)));
         !plan) {
       return Failed(result, RestoreOutcome::failed, path + ": " + plan.GetStatus().Message());
     }

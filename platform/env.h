@@ -104,16 +104,17 @@ class Env {
   // copy its permissions, times and extended attributes (its owner too, where the caller may
   // give it). Not durable until `to` is synced.
   virtual Status CopyForBackup(File& from, File& to) = 0;
-  // Gives `to` what makes the file at `original` the file it is beside its bytes: owner, group,
-  // permissions, ACL and extended attributes (POSIX). On Windows these travel with
-  // ReplaceFile, and this does nothing.
+  // Gives `to` what makes the file at `original` the file it is beside its bytes: on POSIX its
+  // owner, group, permissions, ACL (and none the folder would give a new file) and extended
+  // attributes; on Windows its creation time, ACL and alternate streams (its attributes go
+  // with ReplaceFile; the owner stays the user who made the file).
   virtual Status GiveIdentityOf(const std::string& original, File& to) = 0;
 
   // ---- names
   // Gives `from` the name `to`, replacing the file `to` named; both in one folder or two.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
-  // Rename for a new version of a file: on Windows the replaced file's attributes, ACL,
-  // alternate streams and creation time go to the new file (ReplaceFileW).
+  // Rename for a new version of a file, in one step (never a moment without the name): on
+  // Windows the replaced file's attributes go to the new one.
   virtual Status ReplaceFile(const std::string& newFile, const std::string& target) = 0;
   // Gives the open file a further name (a hard link to exactly the file held open).
   virtual Status LinkOpenFile(File& file, const std::string& newName) = 0;
