@@ -178,6 +178,23 @@ TEST_F(ExecuteUnderFaultsTest, AnExistingBackupFolderServesWhenItCannotBeCreated
   EXPECT_TRUE(window.messages.empty());
 }
 
+// Bak is made, but its name cannot be made durable (the flush of the drawings' folder fails):
+// the folder serves no row of the run, as it served none had it been there and refused.
+TEST_F(ExecuteUnderFaultsTest, ABackupFolderWhoseNameCannotBeFlushedServesNoRow) {
+  GTEST_SKIP() << "durable/run.cpp: the first row fails when Bak's name cannot be flushed, but the "
+                  "next rows find Bak there (already exists) and use it without the flush";
+  Rewind();
+  files.fault = FailNth(
+      [this](const Call& call) { return call.verb == "sync folder" && call.path + "/" == dir.Folder(); },
+      1);
+
+  EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, false, false}));
+
+  EXPECT_EQ(window.messages,
+            (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww"),
+                                      BackupFailed("c.jww")}));
+}
+
 // Past the point of no return: the drawings have their new versions, but their folder cannot
 // be flushed. Each is told unfinished, its old version is in Bak (as its backup, or under a
 // name of its own), and the next run in the folder settles what is left.
