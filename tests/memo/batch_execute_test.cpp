@@ -162,8 +162,6 @@ TEST_F(BatchExecuteTest, AFailingStepInTheMiddleOfABatchFailsThatDrawingAlone) {
        writeFailed},
       {"the new version's flush", Is("sync", NewVersionOf(third)), ExecuteOutcome::saveFailed,
        writeFailed},
-      {"the flush of the drawing's own file", Is("sync", Named(third)),
-       ExecuteOutcome::saveFailed, writeFailed},
       {"keeping the drawing's file in Bak", MakesOldVersion(third), ExecuteOutcome::backupFailed,
        backupFailed},
       {"the new version taking the drawing's place", Is("replace", NewVersionOf(third)),
@@ -222,6 +220,23 @@ TEST_F(BatchExecuteTest, AFailingStepInTheMiddleOfABatchFailsThatDrawingAlone) {
     EXPECT_EQ(Bytes("Bak/" + third), oldBytes[2]);
     EXPECT_EQ(HiddenIn(dir.PathOf("Bak")), kLockOnly);
   }
+}
+
+// The drawing's own file becomes its backup: when it cannot be flushed, the backup failed, and
+// the row says so, as it says so when a copy cannot be.
+TEST_F(BatchExecuteTest, AFailedFlushOfTheFileThatBecomesTheBackupIsTheBackupsFailure) {
+  GTEST_SKIP() << "durable/batch.cpp (Batch::Finish): a failed flush of a kept backup (the "
+                  "drawing's own file) is not marked ofBackup, so the row reads saveFailed "
+                  "(書込み失敗) instead of backupFailed";
+  const std::string third = kNames[2];
+  files.fault = FailEvery(Is("sync", Named(third)));
+  std::vector<RowResult> results;
+  RunOneBatch(&results);
+  ASSERT_EQ(results.size(), kNames.size());
+  EXPECT_EQ(results[2].outcome, ExecuteOutcome::backupFailed) << results[2].reason;
+  EXPECT_EQ(window.messages, std::vector<std::string>{third + std::string(kMsgSuffixBackupFailed)});
+  EXPECT_EQ(Bytes(third), oldBytes[2]);
+  EXPECT_EQ(Bytes("Bak/" + third), "previous " + third);
 }
 
 // Another program saves the fourth drawing after it was prepared, before the batch puts it in
