@@ -432,16 +432,25 @@ void Batch::Finish() {
     m_syncs.reset();
     size_t k = 0;
     for (Change* change : m_syncing) {
-      Status failed = Status::Ok();
+      // In the order StartSync gave them: the new version, then what becomes the backup (its
+      // copy, or for a kept backup the drawing's own file).
       const size_t files = 1 + (change->m_tempFile ? 1 : 0) + (change->m_entry.mode == Mode::kept ? 1 : 0);
+      Status failed = Status::Ok();
+      bool ofBackup = false;
       for (size_t f = 0; f < files; ++f, ++k) {
-        if (failed.IsOk() && k < synced.size() && !synced[k].IsOk()) failed = synced[k];
+        if (failed.IsOk() && k < synced.size() && !synced[k].IsOk()) {
+          failed = synced[k];
+          ofBackup = f > 0;
+        }
       }
       if (failed.IsOk()) failed = change->m_newFile->Close();
-      if (failed.IsOk() && change->m_tempFile) failed = change->m_tempFile->Close();
+      if (failed.IsOk() && change->m_tempFile) {
+        failed = change->m_tempFile->Close();
+        ofBackup = !failed.IsOk();
+      }
       change->m_newFile.reset();
       change->m_tempFile.reset();
-      if (!failed.IsOk()) change->Fail(ChangeOutcome::Kind::notWritten, failed);
+      if (!failed.IsOk()) change->Fail(ChangeOutcome::Kind::notWritten, failed, ofBackup);
     }
   }
   m_syncing.clear();

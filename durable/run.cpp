@@ -14,14 +14,20 @@ namespace {
 constexpr int kLockPollMilliseconds = 100;
 constexpr size_t kTokenDigits = 16;
 
+}  // namespace
+
 // The backup folder, made when missing and its name made durable: a backup in a folder whose
-// own name a power cut could take away would be lost with it.
-Result<platform::FileInfo> MakeBackupFolder(platform::Env& env, const std::string& folder) {
+// own name a power cut could take away would be lost with it. A folder made whose name could
+// not be flushed is flushed again before it serves.
+Result<platform::FileInfo> Run::MakeBackupFolder(const std::string& folder) {
+  platform::Env& env = m_env;
   Status made = env.MakeFolder(folder);
-  if (made.IsOk()) {
+  if (made.IsOk() || m_madeNotDurable.count(folder)) {
+    m_madeNotDurable.insert(folder);
     if (Status synced = env.SyncFolder(FolderOf(folder)); !synced.IsOk()) {
       return synced.WithContext(FolderOf(folder));
     }
+    m_madeNotDurable.erase(folder);
   } else if (made.GetKind() != Status::alreadyExists) {
     return made.WithContext(folder);
   }
@@ -34,8 +40,6 @@ Result<platform::FileInfo> MakeBackupFolder(platform::Env& env, const std::strin
   }
   return info;
 }
-
-}  // namespace
 
 Session::Session(platform::Env& env, std::string folder, std::string realFolder,
                  platform::FileId id, std::unique_ptr<platform::Lock> lock)
@@ -148,7 +152,7 @@ Result<Session*> Run::Enter(const std::string& folder) { return Open(folder, m_o
 
 Result<Session*> Run::Open(const std::string& folder, bool mayWait) {
   if (auto known = m_byPath.find(folder); known != m_byPath.end()) return known->second;
-  Result<platform::FileInfo> info = MakeBackupFolder(m_env, folder);
+  Result<platform::FileInfo> info = MakeBackupFolder(folder);
   if (!info) return info.GetStatus();
   const auto key = std::make_pair(info->id.volume, info->id.file);
   if (auto found = m_sessions.find(key); found != m_sessions.end()) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -107,6 +108,7 @@ class Run {
 
  private:
   platform::Result<Session*> Open(const std::string& folder, bool mayWait);
+  platform::Result<platform::FileInfo> MakeBackupFolder(const std::string& folder);
 
   platform::Env& m_env;
   RunOptions m_options;
@@ -114,6 +116,7 @@ class Run {
   // The sessions by the folder as given, so that a folder met again costs no system call.
   std::map<std::string, Session*> m_byPath;
   std::map<std::string, platform::Status> m_mayCreate;
+  std::set<std::string> m_madeNotDurable;  // backup folders made whose names were not flushed
 };
 
 }  // namespace durable
