@@ -12,7 +12,7 @@
 #include "app-win32/main_frame.h"
 #include "app-win32/tav1_view.h"
 #include "app-win32/win_text.h"
-#include "format/file_services.h"
+#include "platform/env.h"
 #include "memo/tav1_doc.h"
 
 namespace {
@@ -43,7 +43,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPWSTR /*com
   controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
 
-  tav1::CTav1Doc doc(jww::FileServices::Native());
+  tav1::CTav1Doc doc(platform::Env::Native());
   tav1::win::CMainFrame frame(doc);
   if (!frame.Create(showCommand)) return 1;
   frame.AddStartFiles(CommandLineFiles());

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "format/text_encoding.h"
+#include "platform/text_encoding.h"
 #include "memo/sjis_text.h"
 
 namespace tav1 {
@@ -11,7 +11,7 @@ QString FromSjis(const SjisText& sjis) { return QString::fromStdU16String(Utf16F
 
 SjisText ToSjis(const QString& text) {
   if (std::optional<SjisText> sjis = SjisFromUtf16(text.toStdU16String())) return *sjis;
-  return SjisText(jww::MultiByteFromNative(text.toStdString()));
+  return SjisText(platform::MultiByteFromNative(text.toStdString()));
 }
 
 bool IsSjisEncodable(const QString& text) {

@@ -257,7 +257,7 @@ void TableMenu::RestoreSelected() {
   if (!yes) return;
 
   CTav1Doc& doc = commands.Doc();
-  const RestoreResult result = RestoreFromBackup(doc.Files(), shown->path, false);
+  const RestoreResult result = RestoreFromBackup(doc.Env(), shown->path, false);
   if (result.outcome != RestoreOutcome::restored) {
     Tell(name + QStringLiteral(" を元に戻せませんでした\n") +
          QString::fromUtf8(result.error.value_or("")));

@@ -11,7 +11,7 @@
 
 namespace tav1 {
 
-CTav1App::CTav1App(jww::FileServices& files) : m_files(files) {}
+CTav1App::CTav1App(platform::Env& env) : m_env(env) {}
 
 CTav1App::~CTav1App() = default;
 
@@ -35,7 +35,7 @@ bool CTav1App::InitInstance() {
     }
   }
 
-  m_doc = std::make_unique<CTav1Doc>(m_files);
+  m_doc = std::make_unique<CTav1Doc>(m_env);
   m_view = new CTav1View(*m_doc);
   m_frame = std::make_unique<CMainFrame>(m_view);
 

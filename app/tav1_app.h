@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "format/file_services.h"
+#include "platform/env.h"
 #include "memo/tav1_doc.h"
 
 class QTranslator;
@@ -18,8 +18,8 @@ class CTav1View;
 
 class CTav1App {
  public:
-  // `files` must outlive the application.
-  explicit CTav1App(jww::FileServices& files = jww::FileServices::Native());
+  // `env` must outlive the application.
+  explicit CTav1App(platform::Env& env = platform::Env::Native());
   ~CTav1App();
   CTav1App(const CTav1App&) = delete;
   CTav1App& operator=(const CTav1App&) = delete;
@@ -42,7 +42,7 @@ class CTav1App {
 
  private:
 
-  jww::FileServices& m_files;
+  platform::Env& m_env;
   std::unique_ptr<QTranslator> m_translator;  // removes itself from the application when deleted
   std::unique_ptr<CTav1Doc> m_doc;
   std::unique_ptr<CMainFrame> m_frame;  // owns the form

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "format/file_services.h"
+#include "memo/batch_execute.h"
 #include "memo/execute.h"
 #include "memo/memo_commands.h"
 #include "memo/memo_entry.h"
 #include "memo/tav1_doc.h"
 #include "memo/window_services.h"
+#include "platform/env.h"
 
 namespace tav1::bench {
 namespace {
@@ -112,7 +113,7 @@ void BM_BatchAddFiles(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   for (auto _ : state) {
     QuietWindow window;
-    CTav1Doc doc(jww::FileServices::Native());
+    CTav1Doc doc(platform::Env::Native());
     MemoCommands commands(doc, window);
     commands.AddPaths(AsDrawingPaths(drawings.paths));
     if (doc.entries.size() != drawings.paths.size() || window.messages != 0) {
@@ -166,7 +167,7 @@ int MeasureAdd(const std::string& argument) {
 
   const uint64_t before = ResidentBytes();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native());
+  CTav1Doc doc(platform::Env::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(AsDrawingPaths(paths));
   const uint64_t peak = PeakResidentBytes();
@@ -192,15 +193,26 @@ void BM_BatchPlainCopyTwice(benchmark::State& state) {
   ReportFiles(state, drawings);
 }
 
-// "実　行" one drawing after the other, each flushed on its own (its backup, then its
-// replacement, each waiting for the disk): what the grouped flushes of BM_BatchExecute save.
+// "実　行" in batches of one drawing: each drawing's files flushed on their own, while the next
+// drawing is prepared: what the grouped flushes of BM_BatchExecute save.
 void BM_BatchExecuteFileByFile(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native());
+  CTav1Doc doc(platform::Env::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(AsDrawingPaths(drawings.paths));
   const DrawingPath backupFolder = BackupFolderFor(doc.entries.front().folder);
+  std::vector<size_t> rows(doc.entries.size());
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  BatchCallbacks callbacks;
+  callbacks.backupFolder = [&](const MemoEntry&) { return std::optional<DrawingPath>(backupFolder); };
+  callbacks.beforeRow = [](size_t) { return true; };
+  callbacks.afterRow = [&](size_t, const RowResult& result) {
+    if (result.outcome != ExecuteOutcome::written) state.SkipWithError("a row was not written");
+  };
+  BatchLimits oneByOne;
+  oneByOne.rows = 1;
+  oneByOne.firstRows = 1;
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -211,11 +223,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
       row.mark1 = Mark::changed;
     }
     state.ResumeTiming();
-    for (size_t i = 0; i < doc.entries.size(); ++i) {
-      if (ExecuteRow(doc, i, backupFolder).outcome != ExecuteOutcome::written) {
-        state.SkipWithError("a row was not written");
-      }
-    }
+    ExecuteRowsInBatches(doc, rows, callbacks, oneByOne);
   }
   if (window.messages != 0) state.SkipWithError(("message: " + window.lastMessage).c_str());
   ReportFiles(state, drawings);
@@ -224,7 +232,7 @@ void BM_BatchExecuteFileByFile(benchmark::State& state) {
 void BM_BatchExecute(benchmark::State& state) {
   DrawingFolder& drawings = Folder();
   QuietWindow window;
-  CTav1Doc doc(jww::FileServices::Native());
+  CTav1Doc doc(platform::Env::Native());
   MemoCommands commands(doc, window);
   commands.AddPaths(AsDrawingPaths(drawings.paths));
   int run = 0;

@@ -13,6 +13,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "durable/batch.h"
+#include "durable/run.h"
+#include "memo/drawing_file.h"
+#include "platform/env.h"
+
 namespace tav1::bench {
 
 namespace {
@@ -178,5 +183,44 @@ std::optional<uint64_t> MeasureInFreshProcess(const std::string& flag) {
 uint64_t PeakResidentBytes() { return StatusField("VmHWM:"); }
 uint64_t ResidentBytes() { return StatusField("VmRSS:"); }
 
+
+std::string ReadDrawing(const std::string& path,
+                        const std::function<std::optional<jww::DrawingError>(jww::CFile&)>& read) {
+  const std::optional<jww::DrawingError> failure = WithDrawingFile(platform::Env::Native(), path, read);
+  return failure ? failure->message : std::string();
+}
+
+std::string RewriteDurably(
+    const std::string& path,
+    const std::function<std::string(jww::CFile& original, jww::CFile& target)>& write) {
+  platform::Env& env = platform::Env::Native();
+  durable::Run run(env);
+  durable::Batch batch(run);
+  const std::string backupFolder = std::filesystem::path(path).parent_path().string() + "/Bak";
+  platform::Result<durable::Change*> added =
+      batch.Add(path, backupFolder, backupFolder + "/" + std::filesystem::path(path).filename().string(),
+                false);
+  if (!added) return added.GetStatus().Message();
+  durable::Change& change = **added;
+  batch.Record();
+  if (platform::Status opened = change.Open(); !opened.IsOk()) return opened.Message();
+  if (platform::Status planned = change.Plan(); !planned.IsOk()) return planned.Message();
+  platform::Result<platform::File*> target = change.NewVersion();
+  if (!target) return target.GetStatus().Message();
+  DrawingFile original(change.Original(), path, change.OriginalInfo().size);
+  DrawingFile out(**target, path, 0);
+  if (std::string failure = write(original, out); !failure.empty()) {
+    change.Abandon(durable::ChangeOutcome::Kind::notWritten,
+                   platform::Status::Error(platform::Status::ioError, failure));
+    return failure;
+  }
+  if (platform::Status prepared = change.Prepare(); !prepared.IsOk()) return prepared.Message();
+  batch.StartSync();
+  batch.Finish();
+  if (change.Outcome().kind != durable::ChangeOutcome::Kind::written) {
+    return change.Outcome().status.Message();
+  }
+  return {};
+}
 
 }  // namespace tav1::bench

@@ -5,9 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "format/drawing_slot.h"
+#include "format/file.h"
 
 namespace tav1::bench {
 
@@ -43,6 +47,19 @@ void WriteDurably(const std::string& path, const std::string& bytes);
 
 // Copies a file the same durable way, as a backup copy is made.
 void CopyDurably(const std::string& from, const std::string& to);
+
+// The drawing at `path`, loaded whole by `read` (a load, a header-only read...) from the file
+// opened as a drawing is; empty when it read, else why not.
+std::string ReadDrawing(const std::string& path,
+                        const std::function<std::optional<jww::DrawingError>(jww::CFile&)>& read);
+
+// Gives the existing file at `path` new bytes as a rewrite without a backup does, through the
+// one protocol of every writer (the lock and journal in the folder's Bak, a new version beside
+// the file, flushed, then put in its place): `write` reads the file as it is and writes the
+// new bytes, and answers empty or why it could not. Empty when done, else why not.
+std::string RewriteDurably(
+    const std::string& path,
+    const std::function<std::string(jww::CFile& original, jww::CFile& target)>& write);
 
 // Runs this program again with the single argument `flag` and returns the number it prints;
 // nullopt when it fails. Memory is measured that way, in a process that holds nothing else.

@@ -13,7 +13,6 @@
 
 #include "bench/bench_support.h"
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
 
 namespace tav1::bench {
 namespace {
@@ -31,6 +30,8 @@ class BigDrawing {
     RunJwwgen({"--version", "600", "--entities", "2000", "--blocks", "40", "--memo", "bench",
                "--seed", "42", "--target-bytes", std::to_string(megabytes << 20), path});
     bytes = FileSize(path);
+    // The saves rewrite a file that exists, as a drawing is.
+    WriteDurably(savedPath, ReadWholeFile(path));
   }
 
   std::string path;       // the drawing as generated
@@ -71,38 +72,36 @@ SmallRecordsDrawing& Small() {
   return drawing;
 }
 
-// The memo rewrite of `set`: the header read, then the new file written by splicing while
-// the lists are checked, then committed.
+// The memo rewrite of `set` without a backup: the header read, then the new version written by
+// splicing while the lists are checked, then put in the drawing's place durably.
 void Rewrite(benchmark::State& state, jww::DrawingSlot& slot, const std::string& path,
              const std::string& memo) {
-  jww::FileServices& files = jww::FileServices::Native();
-  if (auto error = slot.LoadForRewrite(path, files)) {
-    state.SkipWithError(("read failed: " + error->message).c_str());
-    return;
-  }
-  if (!slot.CanSplice()) {
-    state.SkipWithError("the drawing cannot be rewritten by splicing");
-    return;
-  }
-  slot.kiso.m_strMemo = memo;
-  jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(path, files, jww::ReplaceOptions{});
-  if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
-    state.SkipWithError(("splice failed: " + splice.message).c_str());
-    return;
-  }
-  splice.replacement->Commit();
+  const std::string failure = RewriteDurably(path, [&](jww::CFile& original, jww::CFile& target) {
+    if (auto error = slot.LoadForRewrite(original)) return "read failed: " + error->message;
+    if (!slot.CanSplice()) return std::string("the drawing cannot be rewritten by splicing");
+    slot.kiso.m_strMemo = memo;
+    const jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(original, target);
+    if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
+      return "splice failed: " + splice.message;
+    }
+    return std::string();
+  });
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 
 void LoadOrFail(benchmark::State& state, jww::DrawingSlot& slot, const std::string& path) {
-  if (auto error = slot.Load(path, jww::FileServices::Native())) {
-    state.SkipWithError(("load failed: " + error->message).c_str());
-  }
+  const std::string failure =
+      ReadDrawing(path, [&](jww::CFile& file) { return slot.LoadFrom(file); });
+  if (!failure.empty()) state.SkipWithError(("load failed: " + failure).c_str());
 }
 
+// The durable save of a whole drawing over an existing file, as a rewrite without a backup.
 void SaveOrFail(benchmark::State& state, jww::DrawingSlot& slot, const std::string& path) {
-  if (auto error = slot.Save(path, jww::FileServices::Native())) {
-    state.SkipWithError(("save failed: " + error->message).c_str());
-  }
+  const std::string failure = RewriteDurably(path, [&](jww::CFile&, jww::CFile& target) {
+    const std::optional<jww::DrawingError> error = slot.SaveTo(target);
+    return error ? error->message : std::string();
+  });
+  if (!failure.empty()) state.SkipWithError(("save failed: " + failure).c_str());
 }
 
 void BM_DrawingPlainRead(benchmark::State& state) {
@@ -159,9 +158,9 @@ void BM_DrawingHeaderAndListCheck(benchmark::State& state) {
   BigDrawing& big = Big();
   jww::DrawingSlot slot;
   for (auto _ : state) {
-    if (auto error = slot.LoadHeader(big.path, jww::FileServices::Native())) {
-      state.SkipWithError(("read failed: " + error->message).c_str());
-    }
+    const std::string failure =
+        ReadDrawing(big.path, [&](jww::CFile& file) { return slot.LoadHeader(file); });
+    if (!failure.empty()) state.SkipWithError(("read failed: " + failure).c_str());
     if (!slot.HoldsHeaderOnly()) state.SkipWithError("the lists were not vouched for in place");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big.bytes));
@@ -223,18 +222,19 @@ void BM_SmallRecordsLoadPeakMemory(benchmark::State& state) {
 int MeasureRewrite(const std::string& path) {
   const uint64_t before = ResidentBytes();
   jww::DrawingSlot slot;
-  jww::FileServices& files = jww::FileServices::Native();
-  if (auto error = slot.LoadForRewrite(path, files)) {
-    std::fprintf(stderr, "read failed: %s\n", error->message.c_str());
+  const std::string failure = RewriteDurably(path, [&](jww::CFile& original, jww::CFile& target) {
+    if (auto error = slot.LoadForRewrite(original)) return "read failed: " + error->message;
+    slot.kiso.m_strMemo = "measured";
+    const jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(original, target);
+    if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
+      return "splice failed: " + splice.message;
+    }
+    return std::string();
+  });
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
-  slot.kiso.m_strMemo = "measured";
-  jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(path, files, jww::ReplaceOptions{});
-  if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
-    std::fprintf(stderr, "splice failed: %s\n", splice.message.c_str());
-    return 1;
-  }
-  splice.replacement->Commit();
   const uint64_t peak = PeakResidentBytes();
   std::printf("%llu\n", static_cast<unsigned long long>(peak > before ? peak - before : 0));
   return 0;
@@ -245,8 +245,9 @@ int MeasureRewrite(const std::string& path) {
 int MeasureLoad(const std::string& path) {
   const uint64_t before = ResidentBytes();
   jww::DrawingSlot slot;
-  if (auto error = slot.Load(path, jww::FileServices::Native())) {
-    std::fprintf(stderr, "load failed: %s\n", error->message.c_str());
+  const std::string failure = ReadDrawing(path, [&](jww::CFile& file) { return slot.LoadFrom(file); });
+  if (!failure.empty()) {
+    std::fprintf(stderr, "load failed: %s\n", failure.c_str());
     return 1;
   }
   const uint64_t peak = PeakResidentBytes();

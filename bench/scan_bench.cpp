@@ -13,7 +13,6 @@
 #include "bench/bench_support.h"
 #include "format/archive.h"
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
 #include "format/kiso.h"
 #include "format/list_scan.h"
 #include "format/memory_file.h"
@@ -83,9 +82,9 @@ void BM_ScanShowHeader(benchmark::State& state) {
   ScanDrawing& drawing = Drawing();
   jww::DrawingSlot slot;
   for (auto _ : state) {
-    if (auto error = slot.LoadHeader(drawing.path, jww::FileServices::Native())) {
-      state.SkipWithError(("read failed: " + error->message).c_str());
-    }
+    const std::string failure =
+        ReadDrawing(drawing.path, [&](jww::CFile& file) { return slot.LoadHeader(file); });
+    if (!failure.empty()) state.SkipWithError(("read failed: " + failure).c_str());
     if (!slot.HoldsHeaderOnly()) state.SkipWithError("the drawing was loaded in full");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * drawing.bytes.size()));

@@ -13,7 +13,7 @@
 #include "cli/repeated_files.h"
 #include "memo/sjis_text.h"
 #include "cli/table_execute.h"
-#include "format/native_path.h"
+#include "platform/native_path.h"
 #include "cli/usage_error.h"
 #include "memo/memo_table.h"
 
@@ -24,7 +24,7 @@ std::optional<std::string> ReadTableBytes(const std::string& table) {
   if (table == "-") {
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  std::ifstream file(jww::NativePath(table), std::ios::binary);
+  std::ifstream file(platform::NativePath(table), std::ios::binary);
   if (!file) return std::nullopt;
   std::ostringstream bytes;
   bytes << file.rdbuf();
@@ -98,26 +98,30 @@ int RunApply(const ApplyOptions& options) {
     paths.push_back(row.path);
     lines.push_back(std::move(rowLines));
   }
-  if (const auto repeated = FindRepeatedFile(paths)) {
-    return UsageError("apply",
-                      options.table + ": row " + std::to_string(table.rows[repeated->second].number) +
-                          ": " + paths[repeated->second] + " names the same file as row " +
-                          std::to_string(table.rows[repeated->first].number) +
-                          "; list each drawing once; no file was touched",
-                      options.json);
-  }
-
-  if (options.backup) {
-    // Rewriting the first would put its old bytes where the second one's are.
-    if (const auto backup = FindBackupAmongFiles(paths)) {
-      return UsageError("apply",
-                        options.table + ": row " +
-                            std::to_string(table.rows[backup->second].number) + ": " +
-                            paths[backup->second] + " is the backup copy of row " +
-                            std::to_string(table.rows[backup->first].number) +
-                            " (FOLDER/Bak/NAME); list only the drawings, or use --no-backup; "
-                            "no file was touched",
-                        options.json);
+  if (const std::optional<tav1::Clash> clash = FindClash(paths, options.backup)) {
+    const std::string firstRow = "row " + std::to_string(table.rows[clash->first].number);
+    const std::string secondRow = "row " + std::to_string(table.rows[clash->second].number);
+    switch (clash->kind) {
+      case tav1::Clash::sameDrawing:
+        return UsageError("apply",
+                          options.table + ": " + secondRow + ": " + paths[clash->second] +
+                              " names the same file as " + firstRow +
+                              "; list each drawing once; no file was touched",
+                          options.json);
+      case tav1::Clash::backupOfAnother:
+        // Rewriting the first would put its old bytes where the second one's are.
+        return UsageError("apply",
+                          options.table + ": " + secondRow + ": " + paths[clash->second] +
+                              " is the backup copy of " + firstRow +
+                              " (FOLDER/Bak/NAME); list only the drawings, or use --no-backup; "
+                              "no file was touched",
+                          options.json);
+      case tav1::Clash::sameBackup:
+        return UsageError("apply",
+                          options.table + ": the backups of " + firstRow + " and " + secondRow +
+                              " would be one file (their folders' Bak is one folder); apply them "
+                              "in two runs, or use --no-backup; no file was touched",
+                          options.json);
     }
   }
 
@@ -126,6 +130,7 @@ int RunApply(const ApplyOptions& options) {
   execute.dryRun = options.dryRun;
   execute.json = options.json;
   execute.keepMtime = options.keepMtime;
+  execute.wait = options.wait;
   return ExecuteTable(paths, lines, std::nullopt, execute);
 }
 

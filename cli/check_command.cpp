@@ -18,7 +18,8 @@
 #include "cli/progress.h"
 #include "format/drawing_slot.h"
 #include "format/exceptions.h"
-#include "format/file_services.h"
+#include "memo/drawing_file.h"
+#include "platform/env.h"
 
 namespace jwwmemo {
 namespace {
@@ -35,8 +36,7 @@ struct CheckResult {
 // drawing is checked without its file's bytes or its saved bytes held in memory.
 class ComparingFile final : public jww::CFile {
  public:
-  explicit ComparingFile(std::unique_ptr<jww::CFile> reference)
-      : m_reference(std::move(reference)) {}
+  explicit ComparingFile(jww::CFile& reference) : m_reference(reference) {}
 
   size_t Read(void*, size_t) override {
     throw jww::CNotSupportedException("read from the comparison of a save");
@@ -48,7 +48,7 @@ class ComparingFile final : public jww::CFile {
     while (count > 0 && !m_difference) {
       const size_t chunk = std::min(count, kChunkBytes);
       m_chunk.resize(kChunkBytes);
-      const size_t got = m_reference->Read(m_chunk.data(), chunk);
+      const size_t got = m_reference.Read(m_chunk.data(), chunk);
       const size_t same = static_cast<size_t>(
           std::mismatch(bytes, bytes + got, m_chunk.data()).first - bytes);
       if (same < chunk) m_difference = m_compared + same;
@@ -60,23 +60,23 @@ class ComparingFile final : public jww::CFile {
 
   uint64_t GetLength() const override { return m_written; }
   void Close() override {}
-  const std::string& GetFilePath() const override { return m_reference->GetFilePath(); }
+  const std::string& GetFilePath() const override { return m_reference.GetFilePath(); }
 
   // After the save: where the saved bytes first differ from the file's (the length of the
   // shorter when one is a prefix of the other); nothing when both are equal.
   std::optional<uint64_t> FirstDifference() {
     if (!m_difference) {
       char next;
-      if (m_reference->Read(&next, 1) == 1) m_difference = m_compared;
+      if (m_reference.Read(&next, 1) == 1) m_difference = m_compared;
     }
     return m_difference;
   }
-  uint64_t FileLength() const { return m_reference->GetLength(); }
+  uint64_t FileLength() const { return m_reference.GetLength(); }
 
  private:
   static constexpr size_t kChunkBytes = size_t{1} << 17;
 
-  std::unique_ptr<jww::CFile> m_reference;
+  jww::CFile& m_reference;
   std::vector<char> m_chunk;
   uint64_t m_written = 0;
   uint64_t m_compared = 0;
@@ -86,32 +86,28 @@ class ComparingFile final : public jww::CFile {
 CheckResult CheckFileBytes(jww::DrawingSlot& drawing, const std::string& path) {
   CheckResult result;
   result.path = path;
-  jww::FileServices& files = jww::FileServices::Native();
-  if (std::optional<jww::DrawingError> failure = drawing.Load(path, files)) {
+  platform::Env& env = platform::Env::Native();
+  if (std::optional<jww::DrawingError> failure = tav1::WithDrawingFile(
+          env, path, [&](jww::CFile& file) { return drawing.LoadFrom(file); })) {
     result.error = failure->message;
     return result;
   }
-  std::unique_ptr<jww::CFile> reference;
-  try {
-    reference = files.OpenForReading(path);
-  } catch (const jww::CException& failure) {
-    result.error = failure.what();
-    return result;
-  }
-  ComparingFile saved(std::move(reference));
-  try {
-    if (std::optional<jww::DrawingError> failure = drawing.SaveTo(saved)) {
-      result.error = failure->message;
-      return result;
-    }
-    result.firstDifference = saved.FirstDifference();
-  } catch (const jww::CException& failure) {
-    // Reading the file again failed.
-    result.error = failure.what();
-    return result;
-  }
-  result.fileLength = saved.FileLength();
-  result.savedLength = saved.GetLength();
+  // The file read again, as the save's bytes come.
+  const std::optional<jww::DrawingError> compared =
+      tav1::WithDrawingFile(env, path, [&](jww::CFile& reference) -> std::optional<jww::DrawingError> {
+        ComparingFile saved(reference);
+        try {
+          if (std::optional<jww::DrawingError> failure = drawing.SaveTo(saved)) return failure;
+          result.firstDifference = saved.FirstDifference();
+        } catch (const jww::CException& failure) {
+          // Reading the file again failed.
+          return jww::DrawingError{jww::DrawingError::readFailed, failure.what()};
+        }
+        result.fileLength = saved.FileLength();
+        result.savedLength = saved.GetLength();
+        return std::nullopt;
+      });
+  if (compared) result.error = compared->message;
   return result;
 }
 

@@ -43,6 +43,7 @@ struct SetOptions {
   bool dryRun = false;
   bool json = false;
   bool keepMtime = false;
+  bool wait = true;  // false: --no-wait
 };
 
 struct ApplyOptions {
@@ -51,6 +52,7 @@ struct ApplyOptions {
   bool dryRun = false;
   bool json = false;
   bool keepMtime = false;
+  bool wait = true;
 };
 
 struct RestoreOptions {
@@ -58,6 +60,7 @@ struct RestoreOptions {
   UnlistedFolders unlisted;  // folders among `files` whose drawings could not be listed
   bool dryRun = false;
   bool json = false;
+  bool wait = true;
 };
 
 int RunShow(const ShowOptions& options);

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
 
-#include "format/native_path.h"
+#include "platform/env.h"
+#include "platform/native_path.h"
 #include "memo/memo_table.h"
 #include "memo/path_split.h"
 
@@ -40,15 +42,22 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + (last == std::string::npos ? tav1::kPathSeparator : folder[last]) + name;
 }
 
+// The folders already listed, by what they are: a link back into a folder (".", "..", a
+// loop), or a second path to one, lists it once.
+using Visited = std::set<std::pair<uint64_t, uint64_t>>;
+
 // Adds the drawings of `folder`, then (with `recursive`) those of its subfolders. A folder
 // that cannot be listed takes its drawings' place as a failure of its own.
-void AddFolder(const std::string& folder, bool recursive, FileArguments& result) {
+void AddFolder(const std::string& folder, bool recursive, FileArguments& result, Visited& visited) {
+  if (platform::Result<platform::FileInfo> info = platform::Env::Native().Info(folder)) {
+    if (!visited.emplace(info->id.volume, info->id.file).second) return;
+  }
   std::vector<std::string> drawings;
   std::vector<std::string> subfolders;
   std::error_code error;
-  for (fs::directory_iterator it(jww::NativePath(folder), error), end; !error && it != end;
+  for (fs::directory_iterator it(platform::NativePath(folder), error), end; !error && it != end;
        it.increment(error)) {
-    const std::string name = jww::Utf8Path(it->path().filename());
+    const std::string name = platform::Utf8Path(it->path().filename());
     std::error_code typeError;
     if (it->is_directory(typeError)) {
       if (recursive && !IsBackupFolderName(name)) subfolders.push_back(name);
@@ -67,7 +76,7 @@ void AddFolder(const std::string& folder, bool recursive, FileArguments& result)
   std::sort(drawings.begin(), drawings.end(), natural);
   std::sort(subfolders.begin(), subfolders.end(), natural);
   for (const std::string& name : drawings) result.paths.push_back(Join(folder, name));
-  for (const std::string& name : subfolders) AddFolder(Join(folder, name), recursive, result);
+  for (const std::string& name : subfolders) AddFolder(Join(folder, name), recursive, result, visited);
 }
 
 std::optional<std::string> ReadList(const std::string& list, bool nulSeparated,
@@ -76,7 +85,7 @@ std::optional<std::string> ReadList(const std::string& list, bool nulSeparated,
   if (list == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    std::ifstream file(jww::NativePath(list), std::ios::binary);
+    std::ifstream file(platform::NativePath(list), std::ios::binary);
     if (!file) return list + ": cannot read the list of files";
     std::ostringstream bytes;
     bytes << file.rdbuf();
@@ -110,10 +119,11 @@ FileArguments ExpandFileArguments(const std::vector<std::string>& arguments,
     }
   }
   given.insert(given.end(), arguments.begin(), arguments.end());
+  Visited visited;
   for (const std::string& path : given) {
     std::error_code error;
-    if (fs::is_directory(jww::NativePath(path), error)) {
-      AddFolder(path, options.recursive, result);
+    if (fs::is_directory(platform::NativePath(path), error)) {
+      AddFolder(path, options.recursive, result, visited);
     } else {
       result.paths.push_back(path);  // a file, or a path whose failure the command reports
     }

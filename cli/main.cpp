@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "format/unicode_text.h"
+#include "platform/unicode_text.h"
 #endif
 
 #include "cli/commands.h"
@@ -145,6 +145,9 @@ static int Main(int argc, char** argv) {
   setCommand->add_flag("--json", set.json, "Print a JSON array, one object per file");
   setCommand->add_flag("--keep-mtime", set.keepMtime,
                        "Keep each rewritten drawing's modification time");
+  bool setNoWait = false;
+  setCommand->add_flag("--no-wait", setNoWait,
+                       "Fail a folder that another run writes into instead of waiting for it");
   AddFileArguments(*setCommand, setFiles);
 
   jwwmemo::ApplyOptions apply;
@@ -163,6 +166,9 @@ static int Main(int argc, char** argv) {
   applyCommand->add_flag("--json", apply.json, "Print a JSON array, one object per file");
   applyCommand->add_flag("--keep-mtime", apply.keepMtime,
                          "Keep each rewritten drawing's modification time");
+  bool applyNoWait = false;
+  applyCommand->add_flag("--no-wait", applyNoWait,
+                         "Fail a folder that another run writes into instead of waiting for it");
 
   jwwmemo::RestoreOptions restore;
   FileChoice restoreFiles;
@@ -171,6 +177,9 @@ static int Main(int argc, char** argv) {
       "Exchange each drawing with its backup FOLDER/Bak/NAME (a second restore undoes it)");
   restoreCommand->add_flag("--dry-run", restore.dryRun, "Change nothing; print what would be done");
   restoreCommand->add_flag("--json", restore.json, "Print a JSON array, one object per file");
+  bool restoreNoWait = false;
+  restoreCommand->add_flag("--no-wait", restoreNoWait,
+                           "Fail a folder that another run writes into instead of waiting for it");
   AddFileArguments(*restoreCommand, restoreFiles);
 
   try {
@@ -206,6 +215,7 @@ static int Main(int argc, char** argv) {
   }
   if (applyCommand->parsed()) {
     apply.backup = !applyNoBackup;
+    apply.wait = !applyNoWait;
     return jwwmemo::RunApply(apply);
   }
   if (restoreCommand->parsed()) {
@@ -213,6 +223,7 @@ static int Main(int argc, char** argv) {
     if (!files) return exit;
     restore.files = std::move(files->paths);
     restore.unlisted = std::move(files->unlisted);
+    restore.wait = !restoreNoWait;
     return jwwmemo::RunRestore(restore);
   }
 
@@ -228,6 +239,7 @@ static int Main(int argc, char** argv) {
     set.start->perFolder = perFolder;
   }
   set.backup = !noBackup;
+  set.wait = !setNoWait;
   return jwwmemo::RunSet(set);
 }
 
@@ -241,7 +253,7 @@ int wmain(int argc, wchar_t** argv) {
   arguments.reserve(static_cast<size_t>(argc));
   for (int i = 0; i < argc; ++i) {
     const std::wstring_view argument(argv[i]);
-    arguments.push_back(jww::Utf8FromUtf16(
+    arguments.push_back(platform::Utf8FromUtf16(
         std::u16string_view(reinterpret_cast<const char16_t*>(argument.data()), argument.size())));
   }
   std::vector<char*> pointers;

@@ -10,8 +10,12 @@
 #include "cli/file_report.h"
 #include "cli/json_report.h"
 #include "cli/progress.h"
-#include "format/file_services.h"
+#include "cli/repeated_files.h"
+#include "cli/run_options.h"
+#include "cli/usage_error.h"
 #include "memo/restore.h"
+#include "platform/env.h"
+#include "platform/interrupt_scope.h"
 
 namespace jwwmemo {
 namespace {
@@ -24,7 +28,7 @@ struct RestoreReport {
   std::optional<std::string> error;  // why it failed
 };
 
-RestoreReport RestoreOne(const RestoreOptions& options, size_t i) {
+RestoreReport RestoreOne(durable::Run& run, const RestoreOptions& options, size_t i) {
   RestoreReport report;
   const std::string& path = options.files[i];
   if (const auto unlisted = options.unlisted.find(i); unlisted != options.unlisted.end()) {
@@ -32,7 +36,7 @@ RestoreReport RestoreOne(const RestoreOptions& options, size_t i) {
     return report;
   }
   const tav1::RestoreResult result =
-      tav1::RestoreFromBackup(jww::FileServices::Native(), tav1::DrawingPath(path), options.dryRun);
+      tav1::RestoreFromBackup(run, tav1::DrawingPath(path), options.dryRun);
   report.backup = result.backupPath.Utf8();
   switch (result.outcome) {
     case tav1::RestoreOutcome::restored:
@@ -42,6 +46,7 @@ RestoreReport RestoreOne(const RestoreOptions& options, size_t i) {
       report.skipped = true;
       break;
     case tav1::RestoreOutcome::failed:
+    case tav1::RestoreOutcome::unfinished:
       report.error = result.error.value_or("not restored");
       break;
   }
@@ -74,15 +79,29 @@ nlohmann::json ToJson(const std::string& path, const RestoreReport& report, bool
 }  // namespace
 
 int RunRestore(const RestoreOptions& options) {
+  // A drawing named twice would be exchanged and exchanged back.
+  if (const std::optional<tav1::Clash> clash = FindClash(options.files, false)) {
+    return UsageError("restore",
+                      options.files[clash->second] + " names the same file as " +
+                          options.files[clash->first] +
+                          "; give each file once; no file was touched",
+                      options.json);
+  }
   nlohmann::json json = nlohmann::json::array();
   size_t restored = 0;
   size_t skipped = 0;
   size_t failed = 0;
+  size_t handled = 0;
   Progress progress(!options.json, options.dryRun ? "checking" : "restoring");
+  const platform::InterruptScope interrupts;
+  // One run for every drawing: each folder locked once, its earlier runs recovered first.
+  durable::Run run(platform::Env::Native(), RunOptionsFor(options.wait));
   for (size_t i = 0; i < options.files.size(); ++i) {
+    if (platform::Env::Native().Interrupted()) break;
     const std::string& path = options.files[i];
     progress.Step(i, options.files.size(), path);
-    const RestoreReport report = RestoreOne(options, i);
+    const RestoreReport report = RestoreOne(run, options, i);
+    ++handled;
     if (report.error) {
       ++failed;
     } else if (report.skipped) {
@@ -97,6 +116,12 @@ int RunRestore(const RestoreOptions& options) {
     } else {
       PrintText(path, report, options.dryRun);
     }
+  }
+  if (interrupts.Signal() != 0) {
+    if (options.json) PrintJson(json);
+    std::cerr << "jwwmemo: interrupted; " << handled << " of " << options.files.size()
+              << " drawings were handled as reported above, the others were left as they were\n";
+    return kExitInterruptedBase + interrupts.Signal();
   }
   if (options.json) {
     PrintJson(json);

@@ -20,8 +20,10 @@
 #include "memo/sjis_text.h"
 #include "cli/table_execute.h"
 #include "cli/usage_error.h"
-#include "format/file_services.h"
-#include "format/native_path.h"
+#include "cli/run_options.h"
+#include "platform/env.h"
+#include "platform/interrupt_scope.h"
+#include "platform/native_path.h"
 #include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/char_mapping.h"
@@ -63,7 +65,7 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   rules.keepRejected = true;
   tav1::AddCallbacks callbacks;
   callbacks.beforeFile = [&](size_t i, size_t total, const tav1::DrawingPath& path) {
-    if (doc.Files().Interrupted()) return false;
+    if (doc.Env().Interrupted()) return false;
     progress.Step(i, total, path.Utf8());
     return true;
   };
@@ -125,6 +127,10 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
   const bool dryRun = options.dryRun;
   switch (done.outcome) {
     case tav1::ExecuteOutcome::unchanged:
+      // The drawing already held these lines when its folder's lock was taken (another run
+      // wrote them since it was read): nothing was written.
+      result.changed = false;
+      return;
     case tav1::ExecuteOutcome::interrupted:
       return;
     case tav1::ExecuteOutcome::written:
@@ -135,7 +141,7 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
       }
       if (result.written && options.keepMtime && result.modified) {
         std::error_code timeError;
-        std::filesystem::last_write_time(jww::NativePath(row.path.Utf8()), *result.modified,
+        std::filesystem::last_write_time(platform::NativePath(row.path.Utf8()), *result.modified,
                                          timeError);
       }
       return;
@@ -143,6 +149,7 @@ void RecordRow(const tav1::MemoEntry& row, const tav1::RowResult& done, FileResu
     case tav1::ExecuteOutcome::reloadFailed:
     case tav1::ExecuteOutcome::saveFailed:
     case tav1::ExecuteOutcome::changedOnDisk:
+    case tav1::ExecuteOutcome::unfinished:
       break;
   }
   // The memo layer's message (the window's text) first, when it has one, then why.
@@ -266,8 +273,8 @@ std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& pro
 
 int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
                  const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options) {
-  const jww::InterruptScope interrupts;
-  tav1::CTav1Doc doc(jww::FileServices::Native());
+  const platform::InterruptScope interrupts;
+  tav1::CTav1Doc doc(platform::Env::Native());
   Progress progress(!options.json);
   std::vector<FileResult> results;
   bool complete = LoadTable(doc, results, paths, options, progress);
@@ -297,7 +304,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     for (const size_t i : rows) {
       if (results[i].changed) {
         progress.Step(i, results.size(), paths[i]);
-        if (doc.Files().Interrupted()) break;
+        if (doc.Env().Interrupted()) break;
         RecordRow(doc.entries[i],
                   tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
                   options);
@@ -314,7 +321,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
       if (options.keepMtime) {
         std::error_code timeError;
         const auto modified =
-            std::filesystem::last_write_time(jww::NativePath(paths[i]), timeError);
+            std::filesystem::last_write_time(platform::NativePath(paths[i]), timeError);
         if (!timeError) results[i].modified = modified;
       }
       return true;
@@ -322,6 +329,12 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     callbacks.afterRow = [&](size_t i, const tav1::RowResult& done) {
       RecordRow(doc.entries[i], done, results[i], options);
       report(i);
+    };
+    const durable::RunOptions run = RunOptionsFor(options.wait);
+    callbacks.wait = run.wait;
+    callbacks.waiting = [&, tell = run.waiting](const std::string& folder) {
+      progress.Clear();
+      tell(folder);
     };
     tav1::ExecuteRowsInBatches(doc, rows, callbacks);
   }
@@ -365,21 +378,25 @@ int RunSet(const SetOptions& options) {
                    "it is\n";
     }
   }
-  if (const auto repeated = FindRepeatedFile(options.files)) {
-    return UsageError("set",
-                      options.files[repeated->second] + " names the same file as " +
-                          options.files[repeated->first] + "; give each file once",
-                      options.json);
-  }
-
-  if (options.backup) {
-    // Rewriting the first would put its old bytes where the second one's are.
-    if (const auto backup = FindBackupAmongFiles(options.files)) {
-      return UsageError("set",
-                        options.files[backup->second] + " is the backup copy of " +
-                            options.files[backup->first] +
-                            " (FOLDER/Bak/NAME); give only the drawings, or use --no-backup",
-                        options.json);
+  if (const std::optional<tav1::Clash> clash = FindClash(options.files, options.backup)) {
+    const std::string& first = options.files[clash->first];
+    const std::string& second = options.files[clash->second];
+    switch (clash->kind) {
+      case tav1::Clash::sameDrawing:
+        return UsageError("set", second + " names the same file as " + first + "; give each file once",
+                          options.json);
+      case tav1::Clash::backupOfAnother:
+        // Rewriting the first would put its old bytes where the second one's are.
+        return UsageError("set",
+                          second + " is the backup copy of " + first +
+                              " (FOLDER/Bak/NAME); give only the drawings, or use --no-backup",
+                          options.json);
+      case tav1::Clash::sameBackup:
+        return UsageError("set",
+                          "the backups of " + first + " and " + second +
+                              " would be one file (their folders' Bak is one folder); write them "
+                              "in two runs, or use --no-backup",
+                          options.json);
     }
   }
 
@@ -389,6 +406,7 @@ int RunSet(const SetOptions& options) {
   execute.json = options.json;
   execute.keepMtime = options.keepMtime;
   execute.unlisted = options.unlisted;
+  execute.wait = options.wait;
   return ExecuteTable(options.files, std::vector<RowLines>(options.files.size(), lines),
                       options.start, execute);
 }

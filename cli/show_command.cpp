@@ -11,7 +11,8 @@
 #include "cli/progress.h"
 #include "memo/sjis_text.h"
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
+#include "memo/drawing_file.h"
+#include "platform/env.h"
 #include "memo/memo_lines.h"
 #include "memo/memo_table.h"
 
@@ -66,8 +67,9 @@ std::optional<std::string> LoadFailure(const ShowOptions& options, size_t i,
   if (const auto unlisted = options.unlisted.find(i); unlisted != options.unlisted.end()) {
     return unlisted->second;
   }
-  std::optional<jww::DrawingError> failure =
-      drawing.LoadHeader(options.files[i], jww::FileServices::Native());
+  std::optional<jww::DrawingError> failure = tav1::WithDrawingFile(
+      platform::Env::Native(), options.files[i],
+      [&](jww::CFile& file) { return drawing.LoadHeader(file); });
   if (failure) return failure->message;
   return std::nullopt;
 }

@@ -26,6 +26,7 @@ struct ExecuteOptions {
   bool json = false;
   bool keepMtime = false;    // give each rewritten drawing its old modification time back
   UnlistedFolders unlisted;  // paths that are folders whose drawings could not be listed
+  bool wait = true;          // wait for a folder another run writes into (else: it fails)
 };
 
 // Row i of the table is paths[i] with lines[i]; with `start`, "%%" in the new lines becomes

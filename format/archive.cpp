@@ -7,7 +7,7 @@
 #include <string>
 
 #include "format/archive_forms.h"
-#include "format/text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace jww {
 
@@ -263,7 +263,7 @@ ArchiveString CArchive::ReadMarkedString(uint64_t itemOffset) {
       text[i] = static_cast<char16_t>(coding::DecodeFixed16(raw.data() + 2 * i));
     }
     // Text that Shift_JIS would change keeps its units, so that a rewrite loses nothing.
-    if (std::optional<std::string> sjis = ExactMultiByteFromUtf16(text)) {
+    if (std::optional<std::string> sjis = platform::ExactMultiByteFromUtf16(text)) {
       return ArchiveString(std::move(*sjis));
     }
     return ArchiveString::FromUtf16LeBytes(std::move(raw));

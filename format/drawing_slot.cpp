@@ -87,27 +87,6 @@ class BlockThenFile final : public CFile {
   size_t m_position = 0;
 };
 
-// Opens `path` for reading, hands the file to `read` and closes it. A file that cannot be
-// opened is openFailed.
-template <typename Read>
-std::optional<DrawingError> ReadFileAt(const std::string& path, FileServices& files, Read read) {
-  std::unique_ptr<CFile> file;
-  try {
-    file = files.OpenForReading(path);
-  } catch (const CException& e) {
-    return DrawingError{DrawingError::openFailed, e.what()};
-  } catch (const std::bad_alloc&) {
-    return DrawingError{DrawingError::openFailed, kOutOfMemory};
-  }
-  std::optional<DrawingError> result = read(*file);
-  try {
-    file->Close();
-  } catch (const CException&) {
-    // Everything was read already; a file opened for reading has nothing left to lose.
-  }
-  return result;
-}
-
 }  // namespace
 
 DrawingSlot::DrawingSlot() = default;
@@ -129,11 +108,6 @@ void DrawingSlot::LoadLists(CArchive& ar) {
   blockList.Serialize(ar);
   trailingBytes = ReadRest(ar);
   ar.Close();
-}
-
-std::optional<DrawingError> DrawingSlot::Load(const std::string& path, FileServices& files) {
-  Clear();
-  return ReadFileAt(path, files, [this](CFile& file) { return LoadFrom(file); });
 }
 
 std::optional<DrawingError> DrawingSlot::LoadFrom(CFile& file) {
@@ -179,50 +153,53 @@ std::optional<DrawingError> DrawingSlot::ReadHeaderBlock(CFile& file, uint64_t& 
   return std::nullopt;
 }
 
-std::optional<DrawingError> DrawingSlot::LoadHeader(const std::string& path,
-                                                    FileServices& files) {
+std::optional<DrawingError> DrawingSlot::LoadHeader(CFile& file) {
   Clear();
+  uint64_t headerEnd = 0;
+  std::string spill;
+  if (std::optional<DrawingError> failure = ReadHeaderBlock(file, headerEnd, spill)) return failure;
   bool vouchedFor = false;
-  std::optional<DrawingError> result =
-      ReadFileAt(path, files, [&](CFile& file) -> std::optional<DrawingError> {
-        uint64_t headerEnd = 0;
-        std::string spill;
-        if (std::optional<DrawingError> failure = ReadHeaderBlock(file, headerEnd, spill)) {
-          return failure;
-        }
-        // What the block holds after the header, and what was read beyond the block.
-        std::string joined;
-        std::string_view rest;
-        bool atEnd = false;
-        if (spill.empty()) {
-          rest = std::string_view(m_block.data(), m_blockBytes).substr(headerEnd);
-          atEnd = m_blockBytes < m_block.size();
-        } else {
-          try {
-            joined.assign(m_block.data(), m_blockBytes);
-            joined += spill;
-          } catch (const std::bad_alloc&) {
-            return DrawingError{DrawingError::readFailed, kOutOfMemory};
-          }
-          rest = std::string_view(joined).substr(headerEnd);
-        }
-        ScanStream stream(file, m_block, headerEnd, rest, atEnd);
-        const ListScan scan = ScanLists(stream, kiso.m_nVersion);
-        if (!stream.ReadError().empty()) {
-          return DrawingError{DrawingError::readFailed, stream.ReadError()};
-        }
-        vouchedFor = scan.wouldLoad;
-        m_entityCount = scan.entities;
-        m_blockCount = scan.blocks;
-        return std::nullopt;
-      });
-  if (result) return result;
+  {
+    // What the block holds after the header, and what was read beyond the block.
+    std::string joined;
+    std::string_view rest;
+    bool atEnd = false;
+    if (spill.empty()) {
+      rest = std::string_view(m_block.data(), m_blockBytes).substr(headerEnd);
+      atEnd = m_blockBytes < m_block.size();
+    } else {
+      try {
+        joined.assign(m_block.data(), m_blockBytes);
+        joined += spill;
+      } catch (const std::bad_alloc&) {
+        return DrawingError{DrawingError::readFailed, kOutOfMemory};
+      }
+      rest = std::string_view(joined).substr(headerEnd);
+    }
+    ScanStream stream(file, m_block, headerEnd, rest, atEnd);
+    const ListScan scan = ScanLists(stream, kiso.m_nVersion);
+    if (!stream.ReadError().empty()) {
+      return DrawingError{DrawingError::readFailed, stream.ReadError()};
+    }
+    vouchedFor = scan.wouldLoad;
+    m_entityCount = scan.entities;
+    m_blockCount = scan.blocks;
+  }
   if (vouchedFor) {
     m_headerOnly = true;
     return std::nullopt;
   }
   // Not vouched for: the full load decides, and words any failure.
-  return Load(path, files);
+  return LoadAgain(file);
+}
+
+std::optional<DrawingError> DrawingSlot::LoadAgain(CFile& file) {
+  try {
+    file.SeekToBegin();
+  } catch (const CException& e) {
+    return DrawingError{DrawingError::readFailed, e.what()};
+  }
+  return LoadFrom(file);
 }
 
 std::string DrawingSlot::StoredHeader() {
@@ -233,57 +210,45 @@ std::string DrawingSlot::StoredHeader() {
   return stored.ReleaseBytes();
 }
 
-std::optional<DrawingError> DrawingSlot::LoadForRewrite(const std::string& path,
-                                                        FileServices& files) {
+std::optional<DrawingError> DrawingSlot::LoadForRewrite(CFile& file) {
   Clear();
-  bool spliceable = false;
-  std::optional<DrawingError> result =
-      ReadFileAt(path, files, [&](CFile& file) -> std::optional<DrawingError> {
-        uint64_t headerEnd = 0;
-        std::string spill;
-        if (std::optional<DrawingError> failure = ReadHeaderBlock(file, headerEnd, spill)) {
-          return failure;
-        }
-        // A header longer than a block is left to the full load.
-        if (!spill.empty() || headerEnd > m_blockBytes) return std::nullopt;
-        try {
-          std::string stored = StoredHeader();
-          if (stored.size() != headerEnd ||
-              std::memcmp(stored.data(), m_block.data(), stored.size()) != 0) {
-            return std::nullopt;  // a save would write this header otherwise
-          }
-          m_headerBytes = std::move(stored);
-        } catch (const CException&) {
-          return std::nullopt;
-        } catch (const std::bad_alloc&) {
-          return std::nullopt;
-        }
-        spliceable = true;
-        return std::nullopt;
-      });
-  if (result) return result;
-  if (!spliceable) return Load(path, files);
+  uint64_t headerEnd = 0;
+  std::string spill;
+  if (std::optional<DrawingError> failure = ReadHeaderBlock(file, headerEnd, spill)) return failure;
+  // A header longer than a block is left to the full load.
+  bool spliceable = spill.empty() && headerEnd <= m_blockBytes;
+  if (spliceable) {
+    try {
+      std::string stored = StoredHeader();
+      // A save would write this header otherwise.
+      spliceable = stored.size() == headerEnd &&
+                   std::memcmp(stored.data(), m_block.data(), stored.size()) == 0;
+      if (spliceable) m_headerBytes = std::move(stored);
+    } catch (const CException&) {
+      spliceable = false;
+    } catch (const std::bad_alloc&) {
+      spliceable = false;
+    }
+  }
+  if (!spliceable) return LoadAgain(file);
   m_headerOnly = true;
   m_canSplice = true;
   return std::nullopt;
 }
 
-DrawingSlot::SpliceResult DrawingSlot::SpliceInto(const std::string& path, FileServices& files,
-                                                  const ReplaceOptions& options) {
+DrawingSlot::SpliceResult DrawingSlot::SpliceInto(CFile& source, CFile& target) {
   SpliceResult result;
   const auto fail = [&result](SpliceResult::Kind kind, std::string message) {
-    result.replacement.reset();  // uncommitted: the drawing keeps its bytes
     result.kind = kind;
     result.message = std::move(message);
-    return std::move(result);
+    return result;
   };
   if (!m_canSplice) return fail(SpliceResult::notVouched, std::string());
 
-  std::unique_ptr<CFile> source;
   size_t got = 0;
   try {
-    source = files.OpenForReading(path);
-    got = source->Read(m_block.data(), m_block.size());
+    source.SeekToBegin();
+    got = source.Read(m_block.data(), m_block.size());
   } catch (const CException& e) {
     return fail(SpliceResult::readFailed, e.what());
   } catch (const std::bad_alloc&) {
@@ -294,25 +259,10 @@ DrawingSlot::SpliceResult DrawingSlot::SpliceInto(const std::string& path, FileS
     return fail(SpliceResult::notVouched, std::string());
   }
 
-  std::string header;
-  try {
-    header = StoredHeader();
-  } catch (const CException& e) {
-    return fail(SpliceResult::writeFailed, e.what());
-  } catch (const std::bad_alloc&) {
-    return fail(SpliceResult::writeFailed, "out of memory while writing the drawing");
-  }
-  try {
-    result.replacement = files.CreateReplacement(path, options);
-  } catch (const CException& e) {
-    return fail(SpliceResult::openFailed, e.what());
-  } catch (const std::bad_alloc&) {
-    return fail(SpliceResult::openFailed, "out of memory");
-  }
-
   std::string writeError;
   try {
-    result.replacement->Write(header.data(), header.size());
+    const std::string header = StoredHeader();
+    target.Write(header.data(), header.size());
   } catch (const CException& e) {
     writeError = e.what();
   } catch (const std::bad_alloc&) {
@@ -323,20 +273,15 @@ DrawingSlot::SpliceResult DrawingSlot::SpliceInto(const std::string& path, FileS
   {
     // After a failed write the lists are still checked: whether the drawing loads decides
     // how the failure is told.
-    ScanStream stream(*source, m_block, headerEnd,
+    ScanStream stream(source, m_block, headerEnd,
                       std::string_view(m_block.data(), got).substr(headerEnd),
-                      got < m_block.size(), writeError.empty() ? result.replacement.get() : nullptr);
+                      got < m_block.size(), writeError.empty() ? &target : nullptr);
     const ListScan scan = ScanLists(stream, kiso.m_nVersion);
     vouchedFor = scan.wouldLoad && scan.savedAsIs;
     // Whatever follows the lists is carried over as it is.
     if (vouchedFor) stream.ReadToEnd();
     readError = stream.ReadError();
     if (writeError.empty()) writeError = stream.CopyError();
-  }
-  try {
-    source->Close();
-  } catch (const CException&) {
-    // Everything was read already.
   }
   if (!readError.empty()) return fail(SpliceResult::readFailed, readError);
   if (!vouchedFor) return fail(SpliceResult::notVouched, std::string());
@@ -380,29 +325,6 @@ std::optional<DrawingError> DrawingSlot::LoadHeaderFrom(CFile& file) {
     return DrawingError{DrawingError::readFailed, e.what()};
   } catch (const std::bad_alloc&) {
     return DrawingError{DrawingError::readFailed, kOutOfMemory};
-  }
-  return std::nullopt;
-}
-
-std::optional<DrawingError> DrawingSlot::Save(const std::string& path, FileServices& files,
-                                              const ReplaceOptions& options) {
-  if (std::optional<DrawingError> refusal = RefuseHeaderOnly()) return refusal;
-  std::unique_ptr<ReplacementFile> replacement;
-  try {
-    replacement = files.CreateReplacement(path, options);
-  } catch (const CException& e) {
-    return DrawingError{DrawingError::openFailed, e.what()};
-  } catch (const std::bad_alloc&) {
-    return DrawingError{DrawingError::openFailed, "out of memory"};
-  }
-  // On any failure the replacement is destroyed uncommitted: the target keeps its bytes.
-  if (std::optional<DrawingError> failure = SaveTo(*replacement)) return failure;
-  try {
-    replacement->Commit();
-  } catch (const CException& e) {
-    return DrawingError{DrawingError::writeFailed, e.what()};
-  } catch (const std::bad_alloc&) {
-    return DrawingError{DrawingError::writeFailed, "out of memory while writing the file"};
   }
   return std::nullopt;
 }

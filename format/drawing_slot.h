@@ -10,7 +10,6 @@
 
 #include "format/byte_buffer.h"
 #include "format/file.h"
-#include "format/file_services.h"
 #include "format/kiso.h"
 #include "format/object_list.h"
 
@@ -22,7 +21,8 @@ class CArchive;
 // e.g. "unexpected end of file at byte 4137".
 struct DrawingError {
   enum Kind {
-    openFailed,    // the file could not be opened (load) or created (save)
+    openFailed,    // the file could not be opened (load) or created (save): told by the
+                   // caller, which opens files
     readFailed,    // the archive or the file failed while reading
     writeFailed,   // the archive or the file failed while writing, or the replace failed
   };
@@ -36,20 +36,20 @@ class DrawingSlot {
   DrawingSlot(const DrawingSlot&) = delete;
   DrawingSlot& operator=(const DrawingSlot&) = delete;
 
-  // Replaces the drawing in the slot by the one in the file at `path`. The previous drawing's
-  // objects are destroyed first. On failure the entities and block definitions read
-  // completely stay in their lists and the header holds what was read of it.
-  std::optional<DrawingError> Load(const std::string& path, FileServices& files);
-  // Reads a drawing from an open file (the whole file is one archive).
+  // Replaces the drawing in the slot by the one read from an open file (the whole file is one
+  // archive). The previous drawing's objects are destroyed first. On failure the entities and
+  // block definitions read completely stay in their lists and the header holds what was read.
   std::optional<DrawingError> LoadFrom(CFile& file);
 
-  // Decides, as Load would, whether the drawing at `path` loads, but keeps only its header
-  // (the memo) when it does: the lists are checked in place over the file's bytes, which is
-  // many times faster than building their objects. Drawings that the quick check cannot
-  // vouch for are loaded in full, so the answer and the failure's message are Load's.
-  // Until the next Load, the slot then holds no complete drawing and refuses to be saved.
-  std::optional<DrawingError> LoadHeader(const std::string& path, FileServices& files);
-  // The same from an open file.
+  // Decides, as LoadFrom would, whether the drawing in `file` loads, but keeps only its header
+  // (the memo) when it does: the lists are checked in place over the file's bytes, read in
+  // blocks, which is many times faster than building their objects and takes a few megabytes
+  // for a drawing of any size. Drawings that the quick check cannot vouch for are loaded in
+  // full (the file read again from its beginning), so the answer and the failure's message are
+  // LoadFrom's. Until the next load the slot then holds no complete drawing and refuses to be
+  // saved.
+  std::optional<DrawingError> LoadHeader(CFile& file);
+  // The same over the whole file read into memory at once.
   std::optional<DrawingError> LoadHeaderFrom(CFile& file);
   // True while the slot holds only the header read by LoadHeader.
   bool HoldsHeaderOnly() const { return m_headerOnly; }
@@ -57,43 +57,35 @@ class DrawingSlot {
   uint64_t EntityCount() const { return m_headerOnly ? m_entityCount : entityList.GetCount(); }
   uint64_t BlockCount() const { return m_headerOnly ? m_blockCount : blockList.GetCount(); }
 
-  // Reads the drawing at `path` for a rewrite of its header (its memo). When a save would
-  // write the header read back exactly as it stands in the file, only the header is read
-  // and CanSplice() is true: SpliceInto then writes the new file. Otherwise (and for every
-  // failure) this is Load.
-  std::optional<DrawingError> LoadForRewrite(const std::string& path, FileServices& files);
+  // Reads the drawing in `file` for a rewrite of its header (its memo). When a save would write
+  // the header read back exactly as it stands in the file, only the header is read and
+  // CanSplice() is true: SpliceInto then writes the new file. Otherwise (and for every failure)
+  // this is LoadFrom, from the file's beginning.
+  std::optional<DrawingError> LoadForRewrite(CFile& file);
   bool CanSplice() const { return m_canSplice; }
 
   // What a rewrite by splicing came to.
   struct SpliceResult {
     enum Kind {
-      written,     // `replacement` holds the new drawing, ready to commit
-      notVouched,  // the check cannot vouch that a load and a save give these bytes: nothing
-                   // was kept; Load and Save decide
+      written,     // `target` holds the new drawing
+      notVouched,  // the check cannot vouch that a load and a save give these bytes: `target`
+                   // holds nothing of use; LoadFrom and SaveTo decide
       readFailed,  // reading the drawing failed, as its load would
-      openFailed,  // the replacement could not be created
-      writeFailed, // writing the replacement failed; the lists were checked all the same
+      writeFailed, // writing `target` failed; the lists were checked all the same
     };
     Kind kind = notVouched;
     std::string message;
-    std::unique_ptr<ReplacementFile> replacement;
   };
-  // After LoadForRewrite with CanSplice(): writes, into a replacement of `path` created with
-  // `options`, the header in the slot (with whatever memo it holds now) followed by the file's
-  // bytes after its header, while the lists are checked over those same bytes in large
-  // blocks; the drawing is never held whole in memory. The bytes are those a Load and a
-  // Save would write: `written` only when the file still begins with the header read and
-  // its lists load and are stored in the form a save writes them in. Not committed.
-  SpliceResult SpliceInto(const std::string& path, FileServices& files,
-                          const ReplaceOptions& options);
+  // After LoadForRewrite with CanSplice(): writes into `target` the header in the slot (with
+  // whatever memo it holds now) followed by the bytes of `source` after its header, read from
+  // its beginning again, while the lists are checked over those same bytes in large blocks; the
+  // drawing is never held whole in memory. The bytes are those a LoadFrom and a SaveTo would
+  // write: `written` only when the file still begins with the header read and its lists load
+  // and are stored in the form a save writes them in.
+  SpliceResult SpliceInto(CFile& source, CFile& target);
 
-  // Writes the drawing to `path` through a replacement file: the target keeps its old bytes
-  // unless every byte was written, flushed and the replacement renamed over it. `options`
-  // says whether the target must still be the file that was read, and whether it is written
-  // in place. Running out of memory is a writeFailed like any other failure.
-  std::optional<DrawingError> Save(const std::string& path, FileServices& files,
-                                   const ReplaceOptions& options = {});
-  // Writes the drawing into an open file.
+  // Writes the drawing into an open file. Running out of memory is a writeFailed like any
+  // other failure.
   std::optional<DrawingError> SaveTo(CFile& file);
 
   CKiso kiso;
@@ -107,6 +99,8 @@ class DrawingSlot {
   void Clear();
   // The lists and the bytes after them, read from an archive positioned after the header.
   void LoadLists(CArchive& ar);
+  // LoadFrom from the file's beginning again, after a quick look could not vouch for it.
+  std::optional<DrawingError> LoadAgain(CFile& file);
   // The failure of a save while only the header is in the slot.
   std::optional<DrawingError> RefuseHeaderOnly() const;
 

@@ -12,9 +12,8 @@ constexpr size_t kTrailingBytes = 4096;
 
 }  // namespace
 
-size_t CFile::ReadAt(uint64_t offset, void*, size_t) {
-  throw CNotSupportedException("reading at byte " + std::to_string(offset) +
-                               " out of order is not supported by this file");
+void CFile::SeekToBegin() {
+  throw CNotSupportedException("this file cannot be read from its beginning again");
 }
 
 void ReadAll(CFile& file, std::string& bytes) {

@@ -20,12 +20,9 @@ class CFile {
   virtual uint64_t GetLength() const = 0;
   virtual void Close() = 0;
   virtual const std::string& GetFilePath() const = 0;
-
-  // Reads at `offset` without moving the position Read goes on from, so that a second thread
-  // can walk another part of the file meanwhile; delivers fewer than `count` bytes only at the
-  // end of the file. Only a file whose ReadsAtOffsets() is true can; others raise.
-  virtual bool ReadsAtOffsets() const { return false; }
-  virtual size_t ReadAt(uint64_t offset, void* buffer, size_t count);
+  // Reads from the beginning again (a load that starts over after a quick look). Files that
+  // cannot raise CNotSupportedException.
+  virtual void SeekToBegin();
 };
 
 // Reads the whole file into `bytes`, straight from the file: one system call for a file of any

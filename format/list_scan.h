@@ -34,8 +34,6 @@ struct ListScan {
   bool savedAsIs = false;
   uint64_t entities = 0;  // elements of the entity list
   uint64_t blocks = 0;    // elements of the block-definition list
-  // Elements of the entity list that a helper thread walked for this walk (see SharedWalk).
-  uint64_t elementsTakenOver = 0;
 };
 
 // The bytes of an open file, taken in large blocks for a walk over its lists, so that a
@@ -64,18 +62,6 @@ class ScanStream {
   bool Fill(const char* from, size_t needed);
   // Bytes of the file after the window, by the length the file had when it was opened.
   uint64_t BytesAfterWindow() const;
-  // The file offset of a byte in the window (or of the window's end).
-  uint64_t OffsetOf(const char* at) const {
-    return m_windowEndOffset - static_cast<uint64_t>(m_end - at);
-  }
-  uint64_t FileLength() const { return m_length; }
-  CFile& File() const { return m_file; }
-  // True when another part of the file can be read while this stream reads on: nothing is
-  // handed on, and the file reads at offsets.
-  bool CanShare() const { return m_copyTo == nullptr && m_file.ReadsAtOffsets(); }
-  // Empties the window and goes on reading at `offset`: the bytes between were walked by
-  // another thread. Only when CanShare().
-  void JumpTo(uint64_t offset);
   // Reads (and hands on) the rest of the file.
   bool ReadToEnd();
 
@@ -95,54 +81,17 @@ class ScanStream {
   char* m_end;
   uint64_t m_windowEndOffset;  // file offset of m_end
   bool m_atEnd;
-  bool m_readsAtOffsets = false;  // since a JumpTo: each read names its offset
   std::string m_readError;
   std::string m_copyError;
   bool m_copyOutOfMemory = false;
-};
-
-// How a walk over a long entity list shares it with a second thread. When the file is long
-// enough and can be read at offsets, the walk starts a helper once it has gone some way into
-// the list (by then the drawing has declared the classes it uses), and the helper walks from
-// the first element it can make out past the middle of what is left. Where it began is only a
-// guess until the walk itself steps onto exactly that byte at the list's top level: from
-// there the walk would go over the same bytes in the same way, so it takes over the helper's
-// progress at the last point the helper recorded and goes on. Otherwise the helper's work is
-// dropped. Where the helper cannot go on it begins another stretch after that element, and a
-// class it never saw declared it takes for the shape under which the elements load; the walk
-// takes a stretch over only where each such guess is the class it knows by that number.
-// Either way the verdict is the one a walk alone gives.
-struct SharedWalk {
-  // Shorter files are walked by one thread.
-  uint64_t minFileBytes = uint64_t{16} << 20;
-  // How far the walk goes into the entity list before the helper starts.
-  uint64_t startAfterBytes = uint64_t{1} << 20;
-  // The helper records where it stands after this many elements.
-  uint64_t elementsPerMark = 256;
-  // A place where the helper could begin is taken when this many elements in a row load
-  // from it, within this many bytes of where it looks first.
-  uint64_t elementsToBegin = 32;
-  uint64_t bytesToSearch = uint64_t{64} << 10;
-  // False: the helper does all its work at once on the calling thread, where it starts (for
-  // tests, which then see the same walk every time).
-  bool onThread = true;
-
-  // One thread walks it all.
-  static SharedWalk Never() {
-    SharedWalk never;
-    never.minFileBytes = UINT64_MAX;
-    return never;
-  }
 };
 
 // The same over a file held whole in memory.
 ListScan ScanLists(std::string_view file, uint64_t offset, uint32_t version,
                    const ClassRegistry& registry = ClassRegistry::Jww());
 
-// Walks the lists over `stream`, whose window begins at the entity list; the entity list is
-// shared with a helper thread as `sharing` says, when the stream CanShare().
+// Walks the lists over `stream`, whose window begins at the entity list.
 ListScan ScanLists(ScanStream& stream, uint32_t version,
-                   const ClassRegistry& registry = ClassRegistry::Jww(),
-                   const SharedWalk& sharing = SharedWalk());
+                   const ClassRegistry& registry = ClassRegistry::Jww());
 
 }  // namespace jww

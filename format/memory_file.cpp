@@ -22,13 +22,6 @@ size_t MemoryFile::Read(void* buffer, size_t count) {
   return delivered;
 }
 
-size_t MemoryFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
-  if (offset >= m_bytes.size()) return 0;
-  const size_t delivered = std::min(count, m_bytes.size() - static_cast<size_t>(offset));
-  if (delivered > 0) std::memcpy(buffer, m_bytes.data() + offset, delivered);
-  return delivered;
-}
-
 std::string MemoryFile::ReleaseBytes() {
   m_readPosition = 0;
   return std::exchange(m_bytes, std::string());

@@ -23,8 +23,7 @@ class MemoryFile final : public CFile {
   uint64_t GetLength() const override { return m_bytes.size(); }
   void Close() override {}
   const std::string& GetFilePath() const override { return m_path; }
-  bool ReadsAtOffsets() const override { return true; }
-  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override;
+  void SeekToBegin() override { m_readPosition = 0; }
 
   const std::string& Bytes() const { return m_bytes; }
   // Hands the bytes back (for their buffer to be used again); the file is empty afterwards.

@@ -2,25 +2,17 @@
 // the splice writes must be exactly what Load, a new memo and Save write, and a drawing the
 // splice writes must load. A header that the splice's read refuses must fail the full load
 // too. The header-only read that `show` and adding use, which checks the lists block by
-// block, must come to the full load's verdict with its message, memo and counts, and so must
-// that walk when a helper shares the entity list. Aborts when any of this fails.
+// block or over the whole file in memory, must come to the full load's verdict with its
+// message, memo and counts. Aborts when any of this fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "format/archive.h"
-#include "format/byte_buffer.h"
-#include "format/class_registry.h"
 #include "format/drawing_slot.h"
-#include "format/exceptions.h"
-#include "format/file_services.h"
-#include "format/kiso.h"
-#include "format/list_scan.h"
 #include "format/memory_file.h"
 
 namespace {
@@ -32,111 +24,22 @@ namespace {
 
 constexpr char kPath[] = "fuzz.jww";
 
-// One file in memory behind the file services the splice uses; the replacement's bytes are
-// collected and become the file's at Commit().
-class MemoryFileServices final : public jww::FileServices {
- public:
-  explicit MemoryFileServices(std::string bytes) : m_bytes(std::move(bytes)) {}
-
-  const std::string& Bytes() const { return m_bytes; }
-
-  std::unique_ptr<jww::CFile> OpenForReading(const std::string& path) override {
-    return std::make_unique<jww::MemoryFile>(path, std::string_view(m_bytes));
+// The header-only read's verdict, memo and counts must be the full load's.
+void ExpectTheLoadsVerdict(const char* which, const std::optional<jww::DrawingError>& fullError,
+                           const jww::DrawingSlot& full,
+                           const std::optional<jww::DrawingError>& quickError,
+                           const jww::DrawingSlot& quick) {
+  if (fullError.has_value() != quickError.has_value() ||
+      (fullError && (fullError->kind != quickError->kind ||
+                     fullError->message != quickError->message))) {
+    Fail(which, "verdict differs from the load's: " +
+                    (fullError ? fullError->message : std::string("loads")) + " / " +
+                    (quickError ? quickError->message : "loads"));
   }
-  std::unique_ptr<jww::ReplacementFile> CreateReplacement(const std::string& path,
-                                                          const jww::ReplaceOptions&) override {
-    return std::make_unique<Replacement>(path, m_bytes);
-  }
-  jww::FileStatus CreateDirectory(const std::string&) override { return Unsupported(); }
-  jww::FileStatus CopyFile(const std::string&, const std::string&,
-                           const std::optional<jww::FileIdentity>&) override {
-    return Unsupported();
-  }
-  bool IsDirectory(const std::string&) override { return false; }
-  jww::FileStatus Inspect(const std::string&, jww::FileInfo&) override { return Unsupported(); }
-  jww::FileStatus PlanRewrite(const std::string&, jww::RewritePlan&) override {
-    return Unsupported();
-  }
-  jww::FileStatus CheckCanCreateIn(const std::string&) override { return Unsupported(); }
-  bool Interrupted() override { return false; }
-
- private:
-  static jww::FileStatus Unsupported() {
-    return jww::FileStatus::Error(jww::FileStatus::ioError, "not used by the splice");
-  }
-
-  class Replacement final : public jww::ReplacementFile {
-   public:
-    Replacement(std::string path, std::string& target) : m_path(std::move(path)), m_target(target) {}
-    size_t Read(void*, size_t) override { Fail("replacement", "read from a file being written"); }
-    void Write(const void* buffer, size_t count) override {
-      m_bytes.append(static_cast<const char*>(buffer), count);
-    }
-    uint64_t GetLength() const override { return m_bytes.size(); }
-    void Close() override {}
-    const std::string& GetFilePath() const override { return m_path; }
-    void Commit() override { m_target = m_bytes; }
-
-   private:
-    std::string m_path;
-    std::string& m_target;
-    std::string m_bytes;
-  };
-
-  std::string m_bytes;
-};
-
-// The lists of a drawing whose header reads, walked alone and with the entity list shared
-// with a helper started at a few places (its work done where it starts), give one verdict.
-void CheckSharedWalk(const std::string& input) {
-  // Where the lists begin, when the header reads.
-  jww::CKiso* const current = jww::g_pKiso;
-  size_t listsStart = 0;
-  uint32_t version = 0;
-  bool headerRead = false;
-  {
-    jww::MemoryFile headerFile(kPath, std::string_view(input));
-    jww::CKiso kiso;
-    try {
-      jww::CArchive ar(headerFile, jww::CArchive::load);
-      kiso.Serialize(ar);
-      listsStart = static_cast<size_t>(ar.GetPosition());
-      version = kiso.m_nVersion;
-      headerRead = listsStart <= input.size();
-    } catch (const jww::CException&) {
-      // Nothing to walk.
-    }
-  }
-  jww::g_pKiso = current;
-  if (!headerRead) return;
-  const auto scan = [&](const jww::SharedWalk& sharing) {
-    jww::MemoryFile file(kPath, std::string_view(input));
-    std::string skipped(listsStart, '\0');
-    file.Read(skipped.data(), skipped.size());
-    jww::ByteBuffer buffer;
-    jww::ScanStream stream(file, buffer, listsStart, std::string_view(), false);
-    return jww::ScanLists(stream, version, jww::ClassRegistry::Jww(), sharing);
-  };
-  const jww::ListScan alone = scan(jww::SharedWalk::Never());
-  const size_t listBytes = input.size() - listsStart;
-  // The helper started early with few classes known, or later; marks dense or sparse.
-  const struct {
-    size_t after;
-    uint64_t perMark;
-  } starts[] = {{0, 1}, {listBytes / 5, 4}, {listBytes / 2, 1}};
-  for (const auto [after, perMark] : starts) {
-    jww::SharedWalk sharing;
-    sharing.minFileBytes = 0;
-    sharing.startAfterBytes = after;
-    sharing.elementsPerMark = perMark;
-    sharing.elementsToBegin = perMark;
-    sharing.onThread = false;
-    const jww::ListScan shared = scan(sharing);
-    if (shared.wouldLoad != alone.wouldLoad || shared.savedAsIs != alone.savedAsIs ||
-        shared.entities != alone.entities || shared.blocks != alone.blocks) {
-      Fail("shared walk", "differs from one walk with the helper started " +
-                              std::to_string(after) + " bytes into the lists");
-    }
+  if (!fullError && (!(quick.kiso.m_strMemo == full.kiso.m_strMemo) ||
+                     quick.EntityCount() != full.entityList.GetCount() ||
+                     quick.BlockCount() != full.blockList.GetCount())) {
+    Fail(which, "memo or counts differ from the load's");
   }
 }
 
@@ -150,25 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static jww::DrawingSlot full;
   static jww::DrawingSlot slot;
   static jww::DrawingSlot quick;
-  MemoryFileServices files(input);
   std::optional<std::string> fullBytes;
-  CheckSharedWalk(input);
   {
     jww::MemoryFile file(kPath, std::string_view(input));
     const std::optional<jww::DrawingError> fullError = full.LoadFrom(file);
-    const std::optional<jww::DrawingError> quickError = quick.LoadHeader(kPath, files);
-    if (fullError.has_value() != quickError.has_value() ||
-        (fullError && (fullError->kind != quickError->kind ||
-                       fullError->message != quickError->message))) {
-      Fail("header-only read", "verdict differs from the load's: " +
-                                   (fullError ? fullError->message : std::string("loads")) +
-                                   " / " + (quickError ? quickError->message : "loads"));
-    }
-    if (!fullError && (!(quick.kiso.m_strMemo == full.kiso.m_strMemo) ||
-                       quick.EntityCount() != full.entityList.GetCount() ||
-                       quick.BlockCount() != full.blockList.GetCount())) {
-      Fail("header-only read", "memo or counts differ from the load's");
-    }
+    jww::MemoryFile inBlocks(kPath, std::string_view(input));
+    ExpectTheLoadsVerdict("header-only read", fullError, full, quick.LoadHeader(inBlocks), quick);
+    jww::MemoryFile whole(kPath, std::string_view(input));
+    ExpectTheLoadsVerdict("header-only read in memory", fullError, full,
+                          quick.LoadHeaderFrom(whole), quick);
     if (!fullError) {
       full.kiso.m_strMemo = newMemo;
       jww::MemoryFile saved(kPath);
@@ -177,24 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  if (auto error = slot.LoadForRewrite(kPath, files)) {
+  jww::MemoryFile source(kPath, std::string_view(input));
+  if (auto error = slot.LoadForRewrite(source)) {
     if (fullBytes) Fail("read for a rewrite", "refused a drawing that loads: " + error->message);
     return 0;
   }
   if (!slot.CanSplice()) return 0;
   slot.kiso.m_strMemo = newMemo;
-  jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(kPath, files, jww::ReplaceOptions{});
+  jww::MemoryFile target(kPath);
+  const jww::DrawingSlot::SpliceResult splice = slot.SpliceInto(source, target);
   if (splice.kind != jww::DrawingSlot::SpliceResult::written) {
     if (splice.kind != jww::DrawingSlot::SpliceResult::notVouched) {
       Fail("splice", "failed in memory: " + splice.message);
     }
-    if (files.Bytes() != input) Fail("splice", "changed the file without a commit");
     return 0;
   }
-  splice.replacement->Commit();
   if (!fullBytes) Fail("splice", "wrote a drawing that does not load");
-  if (files.Bytes() != *fullBytes) {
-    const std::string& spliced = files.Bytes();
+  const std::string& spliced = target.Bytes();
+  if (spliced != *fullBytes) {
     size_t at = 0;
     while (at < spliced.size() && at < fullBytes->size() && spliced[at] == (*fullBytes)[at]) ++at;
     Fail("splice", "bytes differ from the save's at byte " + std::to_string(at) + " of " +

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "memo/path_split.h"
+#include "memo/same_drawing.h"
 
 namespace tav1 {
 
@@ -26,7 +27,8 @@ size_t AddFiles(CTav1Doc& doc, const std::vector<DrawingPath>& paths, const AddR
 
   // The folder and duplicate rules hold against the table as it grows, so a drop of files
   // from several folders cannot mix folders either (one dialog only ever yields one folder).
-  TableFileNames namesInTable(entries);
+  // A drawing already in the table is the same file, whatever name it comes by.
+  TableDrawings inTable(doc.Env(), entries);
   size_t notReached = 0;
   for (size_t k = 0; k < pending.size(); ++k) {
     if (callbacks.beforeFile && !callbacks.beforeFile(k, pending.size(), pending[k].path)) {
@@ -43,7 +45,7 @@ size_t AddFiles(CTav1Doc& doc, const std::vector<DrawingPath>& paths, const AddR
         if (callbacks.afterFile) callbacks.afterFile(file);
         break;
       }
-      if (rules.skipDuplicates && !namesInTable.IsNewFileName(pending[k])) {
+      if (rules.skipDuplicates && !inTable.IsNew(pending[k])) {
         file.outcome = AddOutcome::duplicate;
         file.reason = "already in the table";
         if (callbacks.afterFile) callbacks.afterFile(file);
@@ -61,7 +63,7 @@ size_t AddFiles(CTav1Doc& doc, const std::vector<DrawingPath>& paths, const AddR
       file.reason = load.reason;
     }
     if (file.outcome == AddOutcome::added || rules.keepRejected) {
-      namesInTable.Add(row);
+      inTable.Add(row);
       entries.push_back(std::move(row));  // pending is emptied below
       file.row = &entries.back();
     }

@@ -21,7 +21,8 @@ struct AddRules {
   // A file from another folder than the table's stops the adding there: the table holds the
   // drawings of one folder, whose Bak receives the backups.
   bool oneFolder = true;
-  // A file whose name is already in the table is left out.
+  // A drawing already in the table is left out: the same file, by whatever name it comes
+  // (another letter case where the system ignores it, a link, a hard link).
   bool skipDuplicates = true;
   // A drawing that cannot be edited still gets a row, marked "×" (the command line keeps one
   // row per argument); otherwise it is left out.

@@ -1,62 +1,35 @@
-// "実　行" on many drawings with the disk work grouped. Each changed drawing costs two flushes
-// (its backup copy, then its replacement) that must both be on disk before the drawing is
-// replaced; done one drawing after the other, the run mostly waits for the disk. A batch of
-// rows is prepared first (each drawing reloaded, checked, its backup and its replacement
-// written to temporary files), then every file of the batch is flushed at once, the backups
-// take their names in Bak (one flush of each Bak folder), and only then each replacement takes
-// its drawing's place (one flush of each drawing folder). While a batch's flushes run, the
-// next batch is prepared, so that the disk and the processor work at the same time; a batch
-// is put in place once the next one is written. A drawing is still replaced only
-// after its backup and its replacement are both durable, and a crash at any step leaves each
-// drawing old or new and each backup exact. The window's execute, `jwwmemo set` and `apply`
-// share it.
+// "実　行" on many drawings, in batches: the rows of a batch are prepared one after the other
+// (each drawing reloaded, its new version and backup copy written), then every file of the
+// batch is flushed at once, and only then is each drawing put in place (durable/batch.h). While
+// one batch's flushes run, the next batch is prepared, so that the disk and the processor work
+// at the same time. Every folder written into is locked for the run and its journal written
+// first (durable/run.h). The window's execute, `jwwmemo set` and `apply` share it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "format/drawing_slot.h"
-#include "format/file_services.h"
 #include "memo/drawing_path.h"
 #include "memo/execute.h"
 #include "memo/tav1_doc.h"
 
 namespace tav1 {
 
-// Where ExecuteRow leaves the disk work of a drawing that a new file replaces: the backup
-// copy and the replacement are written but neither flushed nor in place. Only the batch
-// executor makes one.
-class RowStaging {
- public:
-  virtual ~RowStaging() = default;
-  // Copies `from` (still the file `identity`) to a temporary file beside `to`.
-  virtual jww::FileStatus StageBackup(jww::FileServices& files, const std::string& from,
-                                      const std::string& to, const jww::FileIdentity& identity) = 0;
-  // Takes a replacement written in full (its target must still be the file `expected`).
-  virtual void TakeReplacement(std::unique_ptr<jww::ReplacementFile> replacement,
-                               const std::optional<jww::FileIdentity>& expected) = 0;
-  // Writes the drawing in the slot to a replacement of `path`, kept uncommitted.
-  virtual std::optional<jww::DrawingError> StageSave(jww::DrawingSlot& drawing,
-                                                     const std::string& path,
-                                                     jww::FileServices& files,
-                                                     const jww::ReplaceOptions& options) = 0;
-};
-
 struct BatchLimits {
-  size_t rows = 64;                        // drawings whose files are flushed together
-  uint64_t bytes = uint64_t{256} << 20;    // or fewer, when their drawings hold this much
+  size_t rows = 64;                      // drawings whose files are flushed together
+  uint64_t bytes = uint64_t{256} << 20;  // or fewer, when their drawings hold this much
   // The first batch is this small and each next one twice as large, up to `rows`: the first
   // results come at once, and an interrupt early in a run loses little work.
   size_t firstRows = 4;
 };
 
 struct BatchCallbacks {
-  // The backup folder of a row, nullopt for none.
+  // The backup folder of a row, nullopt for none (the row's folder's Bak still holds the run's
+  // lock and journal).
   std::function<std::optional<DrawingPath>(const MemoEntry& row)> backupFolder;
   // Called before row i is prepared (progress); false stops the run (cancel): the rows
   // prepared so far are still made durable and put in place.
@@ -65,12 +38,16 @@ struct BatchCallbacks {
   // a batch when the batch is done). The result's message is for the callback to show:
   // told then, the messages come in table order, after the files are in place.
   std::function<void(size_t i, const RowResult& result)> afterRow;
+  // Wait for a folder that another run writes into (told once through `waiting`), or fail its
+  // rows at once.
+  bool wait = true;
+  std::function<void(const std::string& folder)> waiting;
 };
 
-// Executes the rows `rows` (indices into doc.entries, in table order) as ExecuteRow does, in
-// batches. Returns how many of them got their final result (afterRow); fewer than all when
-// cancelled or interrupted: the others are untouched and keep their "■". An interrupt drops
-// the rows of the batch at hand that were not yet in place (left as they were, not reported).
+// Executes the rows `rows` (indices into doc.entries, in table order) in batches. Returns how
+// many of them got their final result (afterRow); fewer than all when cancelled or interrupted:
+// the others are untouched and keep their "■". An interrupt drops the rows of the batch at hand
+// that were not yet in place (left as they were, not reported).
 size_t ExecuteRowsInBatches(CTav1Doc& doc, const std::vector<size_t>& rows,
                             const BatchCallbacks& callbacks, const BatchLimits& limits = {});
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "format/unicode_text.h"
+#include "platform/unicode_text.h"
 
 namespace tav1 {
 
@@ -17,7 +17,7 @@ std::string MapInputCharacters(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    const std::optional<jww::Utf8Character> character = jww::DecodeUtf8At(utf8, i);
+    const std::optional<platform::Utf8Character> character = platform::DecodeUtf8At(utf8, i);
     if (!character) {
       out += utf8[i++];
       continue;
@@ -28,7 +28,7 @@ std::string MapInputCharacters(std::string_view utf8) {
     if (mapped == c) {
       out.append(utf8.substr(i, length));
     } else {
-      jww::AppendUtf8(out, mapped);
+      platform::AppendUtf8(out, mapped);
     }
     i += length;
   }
@@ -37,7 +37,7 @@ std::string MapInputCharacters(std::string_view utf8) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    const std::optional<jww::Utf8Character> character = jww::DecodeUtf8At(text, i);
+    const std::optional<platform::Utf8Character> character = platform::DecodeUtf8At(text, i);
     if (!character) return false;
     i += character->length;
   }

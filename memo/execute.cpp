@@ -1,13 +1,11 @@
 #include "memo/execute.h"
 
-#include <cstring>
-#include <memory>
 #include <new>
-#include <vector>
 
+#include "durable/paths.h"
+#include "durable/plan.h"
 #include "format/exceptions.h"
-#include "format/text_encoding.h"
-#include "memo/batch_execute.h"
+#include "memo/drawing_file.h"
 #include "memo/memo_lines.h"
 #include "memo/memo_messages.h"
 #include "memo/path_split.h"
@@ -16,7 +14,8 @@ namespace tav1 {
 
 namespace {
 
-constexpr size_t kCompareChunk = size_t{1} << 20;
+using durable::ChangeOutcome;
+using platform::Status;
 
 RowResult Result(ExecuteOutcome outcome, std::string reason = {}, std::string message = {}) {
   RowResult result;
@@ -26,11 +25,11 @@ RowResult Result(ExecuteOutcome outcome, std::string reason = {}, std::string me
   return result;
 }
 
-std::string BackupFailedMessage(const MemoEntry& row) {
-  return row.fileName.Utf8() + std::string(kMsgSuffixBackupFailed);
-}
-
 std::string NameInMessages(const MemoEntry& row) { return row.fileName.Utf8(); }
+
+std::string BackupFailedMessage(const MemoEntry& row) {
+  return NameInMessages(row) + std::string(kMsgSuffixBackupFailed);
+}
 
 // Turns the "■" marks of a processed row into "済"; a "×" that the reload left stays.
 void MarkProcessed(MemoEntry& row) {
@@ -45,257 +44,122 @@ bool Line1Edited(const MemoEntry& row) {
   return row.mark1 == Mark::failed && row.line1 != SplitMemo(row.memo).line1;
 }
 
-// The two files hold the same bytes; read through the file services.
-jww::FileStatus CompareFiles(jww::FileServices& files, const std::string& a, const std::string& b) {
-  try {
-    const std::unique_ptr<jww::CFile> first = files.OpenForReading(a);
-    const std::unique_ptr<jww::CFile> second = files.OpenForReading(b);
-    std::vector<char> chunkA(kCompareChunk);
-    std::vector<char> chunkB(kCompareChunk);
-    for (;;) {
-      const size_t gotA = first->Read(chunkA.data(), chunkA.size());
-      const size_t gotB = second->Read(chunkB.data(), chunkB.size());
-      if (gotA != gotB || std::memcmp(chunkA.data(), chunkB.data(), gotA) != 0) {
-        return jww::FileStatus::Error(jww::FileStatus::ioError,
-                                      "the backup copy " + b + " differs from the drawing");
-      }
-      if (gotA < chunkA.size()) return jww::FileStatus::Ok();
-    }
-  } catch (const jww::CFileException& failure) {
-    return jww::FileStatus::Error(
-        jww::FileStatus::ioError,
-        "cannot compare the backup copy with the drawing: " + std::string(failure.what()),
-        failure.m_lOsError);
-  }
-}
-
-// Copies the drawing, as it was read (`identity`), into the backup folder; with `verify` the
-// copy is then compared with the drawing byte for byte.
-jww::FileStatus MakeBackup(jww::FileServices& files, const MemoEntry& row,
-                           const std::string& folder, const jww::FileIdentity& identity,
-                           bool verify, std::string& backupPath, RowStaging* staging) {
-  const jww::FileStatus made = files.CreateDirectory(folder);
-  if (!made.IsOk() && !files.IsDirectory(folder)) return made;
-  backupPath = BackupPathFor(DrawingPath(folder), row).Utf8();
-  if (staging && !verify) return staging->StageBackup(files, row.path.Utf8(), backupPath, identity);
-  jww::FileStatus copied = files.CopyFile(row.path.Utf8(), backupPath, identity);
-  if (!copied.IsOk() || !verify) return copied;
-  return CompareFiles(files, row.path.Utf8(), backupPath);
-}
-
-// The part of a prediction that concerns the backup folder and copy.
-jww::FileStatus PredictBackup(jww::FileServices& files, const MemoEntry& row,
-                              const std::string& folder, const jww::FileInfo& drawing) {
-  jww::FileInfo info;
-  if (files.IsDirectory(folder)) {
-    jww::FileStatus writable = files.CheckCanCreateIn(folder);
-    if (!writable.IsOk()) return writable;
-  } else if (files.Inspect(folder, info).IsOk()) {
-    return jww::FileStatus::Error(
-        jww::FileStatus::notDirectory,
-        "cannot create the folder " + folder + ": " + std::strerror(EEXIST), EEXIST);
-  } else {
-    const std::string parent = row.folder.empty() ? std::string(".") : row.folder.Utf8();
-    jww::FileStatus writable = files.CheckCanCreateIn(parent);
-    if (!writable.IsOk()) return writable;
-  }
-  const std::string backupPath = BackupPathFor(DrawingPath(folder), row).Utf8();
-  if (files.Inspect(backupPath, info).IsOk() && info.identity.IsSameFile(drawing.identity)) {
-    return jww::FileStatus::Error(jww::FileStatus::sameFile,
-                                  "the backup copy " + backupPath + " is the drawing itself");
-  }
-  return jww::FileStatus::Ok();
-}
-
-std::string NeedsBackupReason(const jww::RewritePlan& plan) {
-  return "it can only be rewritten in place (" + plan.whyInPlace +
-         "), which needs a backup copy; none is made with --no-backup";
-}
-
-RowResult ChangedOnDisk(MemoEntry& row, std::string reason) {
-  row.mark1 = Mark::failed;
-  return Result(ExecuteOutcome::changedOnDisk, std::move(reason),
-              NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
-}
-
-// Copies the drawing as it was read into the backup folder (compared with it when it is to be
-// written in place). nullopt when that worked; otherwise the row's result.
-std::optional<RowResult> BackUp(CTav1Doc& doc, MemoEntry& row, const std::string& backupFolder,
-                                const jww::FileIdentity& read, bool inPlace,
-                                std::string& backupPath, RowStaging* staging) {
-  jww::FileServices& files = doc.Files();
-  const jww::FileStatus backedUp =
-      MakeBackup(files, row, backupFolder, read, inPlace, backupPath, staging);
-  if (backedUp.IsOk()) return std::nullopt;
-  if (backedUp.GetKind() == jww::FileStatus::changed) {
-    return ChangedOnDisk(row, backedUp.Message());
-  }
-  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, backedUp.Message());
-  return Result(ExecuteOutcome::backupFailed, backedUp.Message(),
-              BackupFailedMessage(row));
-}
-
-// A rewrite that failed after its backup: the file keeps its old bytes, unless another
-// program wrote it meanwhile.
-RowResult SaveFailed(CTav1Doc& doc, MemoEntry& row, const jww::FileIdentity& read,
-                     jww::DrawingError::Kind kind, const std::string& reason) {
-  jww::FileServices& files = doc.Files();
-  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, reason);
-  jww::FileInfo now;
-  if (!files.Inspect(row.path.Utf8(), now).IsOk() || !now.identity.IsUnchanged(read)) {
-    return ChangedOnDisk(row, reason);
-  }
-  return Result(ExecuteOutcome::saveFailed, reason,
-              std::string(kind == jww::DrawingError::openFailed ? kMsgSaveOpenFailed
-                                                                 : kMsgWriteFailed));
-}
-
-// The row after its drawing was rewritten with `memo`.
-RowResult Written(MemoEntry& row, const SjisText& memo, RowResult result) {
-  row.memo = memo;
-  MemoLines lines = SplitMemo(memo);
-  row.line1 = std::move(lines.line1);
-  row.line2 = std::move(lines.line2);
-  MarkProcessed(row);
-  result.outcome = ExecuteOutcome::written;
-  return result;
-}
-
 SjisText NewMemo(CTav1Doc& doc, const MemoEntry& row) {
   return MergeMemo(SjisText(doc.drawing.kiso.m_strMemo.Sjis()),
                    Line1Edited(row) ? &row.line1 : nullptr,
                    row.mark2 == Mark::changed ? &row.line2 : nullptr);
 }
 
-// The backup folder as the file services take it.
-std::optional<std::string> FolderOnDisk(const std::optional<DrawingPath>& folder) {
-  if (!folder) return std::nullopt;
-  return folder->Utf8();
+RowResult ChangedOnDisk(MemoEntry& row, std::string reason) {
+  row.mark1 = Mark::failed;
+  return Result(ExecuteOutcome::changedOnDisk, std::move(reason),
+                NameInMessages(row) + std::string(kMsgSuffixChangedOnDisk));
 }
 
-// The rewrite of a drawing of which only the header was read: the new file is written first
-// (the old bytes after the header, streamed while the lists are checked), then the backup is
-// made, then the new file takes the drawing's place, so that the drawing is never held whole
-// in memory and is read once. Every outcome is the one the full load and save give; nullopt
-// where the check cannot vouch for the splice, or a refusal is to be told: the full path then
-// decides.
-std::optional<RowResult> ExecuteSplicedRow(CTav1Doc& doc, size_t i,
-                                           const std::optional<std::string>& backupFolder,
-                                           const jww::FileInfo& before, RowStaging* staging) {
-  MemoEntry& row = doc.entries.at(i);
-  jww::FileServices& files = doc.Files();
-  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, "interrupted");
-  jww::RewritePlan plan;
-  if (!files.PlanRewrite(row.path.Utf8(), plan).IsOk()) return std::nullopt;
-  if (plan.inPlace && !backupFolder) return std::nullopt;
-
-  const SjisText memo = NewMemo(doc, row);
-  doc.drawing.kiso.m_strMemo = memo.Bytes();
-  jww::ReplaceOptions options;
-  options.expected = before.identity;
-  options.inPlace = plan.inPlace;
-  jww::DrawingSlot::SpliceResult splice = doc.drawing.SpliceInto(row.path.Utf8(), files, options);
-  switch (splice.kind) {
-    case jww::DrawingSlot::SpliceResult::written:
-    case jww::DrawingSlot::SpliceResult::writeFailed:
-      break;
-    case jww::DrawingSlot::SpliceResult::readFailed:
-      row.mark1 = Mark::failed;
-      MarkProcessed(row);
-      return Result(ExecuteOutcome::reloadFailed, splice.message);
-    case jww::DrawingSlot::SpliceResult::notVouched:
-    case jww::DrawingSlot::SpliceResult::openFailed:
-      return std::nullopt;
-  }
-
-  // The identity of the file whose bytes were just read: a file written while it was read
-  // is not taken.
-  jww::FileInfo read;
-  if (!files.Inspect(row.path.Utf8(), read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
-    return ChangedOnDisk(row, "the file was written by another program while it was read");
-  }
-  if (files.Interrupted()) {
-    return Result(ExecuteOutcome::interrupted,
-                  splice.message.empty() ? std::string("interrupted") : splice.message);
-  }
-
-  RowResult result;
-  if (backupFolder) {
-    std::string backupPath;
-    if (std::optional<RowResult> failed =
-            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging)) {
-      return failed;
-    }
-    result.backupPath = DrawingPath(backupPath);
-  }
-  if (splice.kind == jww::DrawingSlot::SpliceResult::writeFailed) {
-    return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed, splice.message);
-  }
-  if (staging && !plan.inPlace) {
-    staging->TakeReplacement(std::move(splice.replacement), read.identity);
-    return Written(row, memo, std::move(result));
-  }
-  try {
-    splice.replacement->Commit();
-  } catch (const jww::CException& e) {
-    return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed, e.what());
-  } catch (const std::bad_alloc&) {
-    return SaveFailed(doc, row, read.identity, jww::DrawingError::writeFailed,
-                      "out of memory while writing the file");
-  }
-  return Written(row, memo, std::move(result));
+// The row of a drawing found to hold `memo` already: its lines are the drawing's, its "■"
+// marks "□".
+RowResult Unchanged(MemoEntry& row, const SjisText& memo) {
+  row.memo = memo;
+  MemoLines lines = SplitMemo(memo);
+  row.line1 = std::move(lines.line1);
+  row.line2 = std::move(lines.line2);
+  if (row.mark1 == Mark::changed) row.mark1 = Mark::unchanged;
+  if (row.mark2 == Mark::changed) row.mark2 = Mark::unchanged;
+  return Result(ExecuteOutcome::unchanged);
 }
 
-RowResult ExecuteLoadedRow(CTav1Doc& doc, size_t i, const std::optional<std::string>& backupFolder,
-                           const jww::FileInfo& before, RowStaging* staging) {
-  MemoEntry& row = doc.entries.at(i);
-  jww::FileServices& files = doc.Files();
-  const auto changedOnDisk = [&](std::string reason) {
-    return ChangedOnDisk(row, std::move(reason));
+// The row after its drawing was rewritten with `memo`.
+RowResult Written(MemoEntry& row, const SjisText& memo) {
+  row.memo = memo;
+  MemoLines lines = SplitMemo(memo);
+  row.line1 = std::move(lines.line1);
+  row.line2 = std::move(lines.line2);
+  MarkProcessed(row);
+  return Result(ExecuteOutcome::written);
+}
+
+// The drawing in the slot, with the memo the row gives it, written into the change's new
+// version: by splicing when the reload allowed it, else by a save of the whole drawing (loaded
+// in full first when only its header was read). nullopt when written.
+std::optional<RowResult> WriteNewVersion(CTav1Doc& doc, MemoEntry& row, durable::Change& change,
+                                         DrawingFile& source) {
+  const auto failed = [&](ExecuteOutcome outcome, std::string reason, std::string_view message) {
+    change.Abandon(ChangeOutcome::Kind::notWritten, Status::Error(Status::ioError, reason));
+    return Result(outcome, std::move(reason), std::string(message));
   };
+  const auto reloadFailed = [&](std::string reason) {
+    row.mark1 = Mark::failed;
+    MarkProcessed(row);
+    return failed(ExecuteOutcome::reloadFailed, std::move(reason), {});
+  };
+  const auto newVersion = [&]() -> platform::Result<platform::File*> { return change.NewVersion(); };
 
-  // The identity of the file whose bytes were just read: a file written while it was read
-  // is not taken.
-  jww::FileInfo read;
-  if (!files.Inspect(row.path.Utf8(), read).IsOk() || !read.identity.IsUnchanged(before.identity)) {
-    return changedOnDisk("the file was written by another program while it was read");
+  platform::Result<platform::File*> target = newVersion();
+  if (!target) {
+    return Result(ExecuteOutcome::saveFailed, target.GetStatus().Message(),
+                  std::string(kMsgSaveOpenFailed));
   }
-  if (files.Interrupted()) return Result(ExecuteOutcome::interrupted, "interrupted");
-
-  jww::RewritePlan plan;
-  if (const jww::FileStatus planned = files.PlanRewrite(row.path.Utf8(), plan); !planned.IsOk()) {
-    return Result(ExecuteOutcome::saveFailed, planned.Message(),
-                std::string(kMsgSaveOpenFailed));
-  }
-  if (plan.inPlace && !backupFolder) {
-    return Result(ExecuteOutcome::saveFailed, NeedsBackupReason(plan),
-                std::string(kMsgSaveOpenFailed));
-  }
-
-  RowResult result;
-  if (backupFolder) {
-    std::string backupPath;
-    if (std::optional<RowResult> failed =
-            BackUp(doc, row, *backupFolder, read.identity, plan.inPlace, backupPath, staging)) {
-      return *failed;
+  if (doc.drawing.CanSplice()) {
+    DrawingFile out(**target, row.path.Utf8(), 0);
+    const jww::DrawingSlot::SpliceResult splice = doc.drawing.SpliceInto(source, out);
+    switch (splice.kind) {
+      case jww::DrawingSlot::SpliceResult::written:
+        return std::nullopt;
+      case jww::DrawingSlot::SpliceResult::readFailed:
+        return reloadFailed(splice.message);
+      case jww::DrawingSlot::SpliceResult::writeFailed:
+        return failed(ExecuteOutcome::saveFailed, splice.message, kMsgWriteFailed);
+      case jww::DrawingSlot::SpliceResult::notVouched:
+        break;
     }
-    result.backupPath = DrawingPath(backupPath);
+    // The full load and save decide.
+    std::optional<jww::DrawingError> unreadable;
+    try {
+      source.SeekToBegin();
+      unreadable = doc.drawing.LoadFrom(source);
+    } catch (const jww::CException& e) {
+      unreadable = jww::DrawingError{jww::DrawingError::readFailed, e.what()};
+    }
+    if (!unreadable) unreadable = doc.RefuseMemoNotEditable(row);
+    if (unreadable) return reloadFailed(unreadable->message);
+    doc.drawing.kiso.m_strMemo = NewMemo(doc, row).Bytes();
+    target = newVersion();
+    if (!target) {
+      return Result(ExecuteOutcome::saveFailed, target.GetStatus().Message(),
+                    std::string(kMsgSaveOpenFailed));
+    }
   }
+  DrawingFile out(**target, row.path.Utf8(), 0);
+  if (const std::optional<jww::DrawingError> failure = doc.drawing.SaveTo(out)) {
+    return failed(ExecuteOutcome::saveFailed, failure->message, kMsgWriteFailed);
+  }
+  return std::nullopt;
+}
 
-  const SjisText memo = NewMemo(doc, row);
-  doc.drawing.kiso.m_strMemo = memo.Bytes();
-  jww::ReplaceOptions options;
-  options.expected = read.identity;
-  options.inPlace = plan.inPlace;
-  // Rewritten in place, a drawing is done at once: its verified backup is already on disk.
-  if (const std::optional<jww::DrawingError> failure =
-          staging && !plan.inPlace
-              ? staging->StageSave(doc.drawing, row.path.Utf8(), files, options)
-              : doc.drawing.Save(row.path.Utf8(), files, options)) {
-    return SaveFailed(doc, row, read.identity, failure->kind, failure->message);
+// The backup folder's part in a prediction.
+Status PredictBackup(platform::Env& env, const MemoEntry& row, const std::string& folder,
+                     const platform::FileInfo& drawing) {
+  platform::Result<platform::FileInfo> info = env.Info(folder);
+  if (info && info->IsDirectory()) {
+    if (Status writable = env.CheckMayCreateIn(folder); !writable.IsOk()) {
+      return writable.WithContext(folder);
+    }
+  } else if (info) {
+    return Status::Error(Status::notDirectory, durable::NameOf(folder) + " is a file, not a folder: " +
+                                                   folder + " cannot hold the backups");
+  } else {
+    const std::string parent = row.folder.empty() ? std::string(".") : row.folder.Utf8();
+    if (Status writable = env.CheckMayCreateIn(parent); !writable.IsOk()) {
+      return writable.WithContext(parent);
+    }
   }
-  // The row now shows what the file holds.
-  return Written(row, memo, std::move(result));
+  const std::string backupPath = BackupPathFor(DrawingPath(folder), row).Utf8();
+  platform::Result<platform::FileInfo> backup = env.Info(backupPath);
+  if (backup && backup->id == drawing.id) {
+    return Status::Error(Status::alreadyExists,
+                         "the backup copy " + backupPath + " is the drawing itself");
+  }
+  return Status::Ok();
 }
 
 }  // namespace
@@ -312,66 +176,110 @@ DrawingPath BackupPathFor(const DrawingPath& backupFolder, const MemoEntry& row)
   return DrawingPath(backupFolder.Utf8() + SeparatorEnding(row.folder) + row.fileName.Utf8());
 }
 
-RowResult ExecuteRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolderPath,
-                     RowStaging* staging) {
+RowResult PrepareRow(CTav1Doc& doc, size_t i, durable::Change& change) {
   MemoEntry& row = doc.entries.at(i);
-  if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);
-  const std::optional<std::string> backupFolder = FolderOnDisk(backupFolderPath);
   try {
-    jww::FileInfo before;
-    const jww::FileStatus found = doc.Files().Inspect(row.path.Utf8(), before);
-    if (!found.IsOk() || before.type != jww::FileInfo::Type::regular) {
+    const auto reloadFailed = [&](std::string reason) {
+      change.Abandon(ChangeOutcome::Kind::notWritten, Status::Error(Status::ioError, reason));
       row.mark1 = Mark::failed;
       MarkProcessed(row);
-      return Result(ExecuteOutcome::reloadFailed,
-                    found.IsOk() ? "cannot open for reading: not a regular file" : found.Message());
-    }
-    const auto reloadFailed = [&](const jww::DrawingError& error) {
-      MarkProcessed(row);
-      return Result(ExecuteOutcome::reloadFailed, error.message);
+      return Result(ExecuteOutcome::reloadFailed, std::move(reason));
     };
-    std::optional<jww::DrawingError> unreadable = doc.LoadForRewrite(row);
+    if (Status opened = change.Open(); !opened.IsOk()) return reloadFailed(opened.Message());
+    DrawingFile source(change.Original(), row.path.Utf8(), change.OriginalInfo().size);
+    std::optional<jww::DrawingError> unreadable = doc.drawing.LoadForRewrite(source);
     if (!unreadable) unreadable = doc.RefuseMemoNotEditable(row);
-    if (unreadable) return reloadFailed(*unreadable);
-    if (doc.drawing.CanSplice()) {
-      if (std::optional<RowResult> spliced = ExecuteSplicedRow(doc, i, backupFolder, before, staging)) {
-        return *spliced;
+    if (unreadable) return reloadFailed(unreadable->message);
+    if (Status planned = change.Plan(); !planned.IsOk()) {
+      if (change.Outcome().ofBackup) {
+        return Result(ExecuteOutcome::backupFailed, planned.Message(), BackupFailedMessage(row));
       }
-      // The full load and save decide.
-      unreadable = doc.LoadDrawing(row);
-      if (!unreadable) unreadable = doc.RefuseMemoNotEditable(row);
-      if (unreadable) return reloadFailed(*unreadable);
+      return Result(ExecuteOutcome::saveFailed, planned.Message(), std::string(kMsgSaveOpenFailed));
     }
-    return ExecuteLoadedRow(doc, i, backupFolder, before, staging);
+
+    const SjisText memo = NewMemo(doc, row);
+    if (!doc.drawing.kiso.m_strMemo.IsUtf16() && memo.Bytes() == doc.drawing.kiso.m_strMemo.Sjis()) {
+      // The drawing holds these lines already (another run wrote them since the table was
+      // read): nothing to write, as if the lines had not been edited.
+      change.Abandon(ChangeOutcome::Kind::notWritten, Status::Error(Status::ioError, "unchanged"));
+      return Unchanged(row, memo);
+    }
+    doc.drawing.kiso.m_strMemo = memo.Bytes();
+    if (std::optional<RowResult> failed = WriteNewVersion(doc, row, change, source)) return *failed;
+
+    if (Status prepared = change.Prepare(); !prepared.IsOk()) {
+      if (change.Outcome().kind == ChangeOutcome::Kind::changedOnDisk) {
+        return ChangedOnDisk(row, prepared.Message());
+      }
+      if (change.Outcome().ofBackup) {
+        return Result(ExecuteOutcome::backupFailed, prepared.Message(), BackupFailedMessage(row));
+      }
+      return Result(ExecuteOutcome::saveFailed, prepared.Message(), std::string(kMsgWriteFailed));
+    }
+    return Written(row, memo);
   } catch (const std::bad_alloc&) {
-    return Result(ExecuteOutcome::saveFailed, "out of memory",
-                std::string(kMsgWriteFailed));
+    change.Abandon(ChangeOutcome::Kind::notWritten, Status::Error(Status::ioError, "out of memory"));
+    return Result(ExecuteOutcome::saveFailed, "out of memory", std::string(kMsgWriteFailed));
   }
 }
 
-RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolderPath) {
-  const std::optional<std::string> backupFolder = FolderOnDisk(backupFolderPath);
+void SettleRow(CTav1Doc& doc, size_t i, const MemoEntry& before, const durable::Change& change,
+               RowResult& result) {
+  if (result.outcome != ExecuteOutcome::written) return;
+  const ChangeOutcome& outcome = change.Outcome();
+  MemoEntry& row = doc.entries.at(i);
+  const std::string reason = outcome.status.Message();
+  switch (outcome.kind) {
+    case ChangeOutcome::Kind::written:
+      if (!outcome.backup.empty()) result.backupPath = DrawingPath(outcome.backup);
+      return;
+    case ChangeOutcome::Kind::pending:
+    case ChangeOutcome::Kind::notWritten:
+      row = before;
+      result = outcome.ofBackup ? Result(ExecuteOutcome::backupFailed, reason, BackupFailedMessage(row))
+                                : Result(ExecuteOutcome::saveFailed, reason, std::string(kMsgWriteFailed));
+      return;
+    case ChangeOutcome::Kind::changedOnDisk:
+      row = before;
+      result = ChangedOnDisk(row, reason);
+      return;
+    case ChangeOutcome::Kind::interrupted:
+      row = before;
+      result = Result(ExecuteOutcome::interrupted, reason);
+      return;
+    case ChangeOutcome::Kind::unfinished:
+      row = before;
+      row.mark1 = Mark::failed;
+      result = Result(ExecuteOutcome::unfinished, reason,
+                      NameInMessages(row) + std::string(kMsgSuffixUnfinished));
+      return;
+  }
+}
+
+RowResult PredictRow(CTav1Doc& doc, size_t i, const std::optional<DrawingPath>& backupFolder) {
   const MemoEntry& row = doc.entries.at(i);
   if (!HasChangedLine(row)) return Result(ExecuteOutcome::unchanged);
-  jww::FileServices& files = doc.Files();
-  jww::FileInfo drawing;
-  if (const jww::FileStatus found = files.Inspect(row.path.Utf8(), drawing); !found.IsOk()) {
-    return Result(ExecuteOutcome::reloadFailed, found.Message());
+  platform::Env& env = doc.Env();
+  platform::Result<platform::FileInfo> drawing = env.Info(row.path.Utf8());
+  if (!drawing) return Result(ExecuteOutcome::reloadFailed, drawing.GetStatus().Message());
+  if (!drawing->IsRegular()) {
+    return Result(ExecuteOutcome::reloadFailed, "cannot open for reading: not a regular file");
   }
-  jww::RewritePlan plan;
-  if (const jww::FileStatus planned = files.PlanRewrite(row.path.Utf8(), plan); !planned.IsOk()) {
-    return Result(ExecuteOutcome::saveFailed, planned.Message(), std::string(kMsgSaveOpenFailed));
+  platform::Result<std::string> target = env.RealPath(row.path.Utf8());
+  if (!target) return Result(ExecuteOutcome::reloadFailed, target.GetStatus().Message());
+  platform::Result<durable::Plan> plan =
+      durable::PlanRewrite(env, *target, *drawing, backupFolder.has_value(), std::nullopt, nullptr,
+                           env.CheckMayCreateIn(durable::FolderOf(*target)));
+  if (!plan) {
+    return Result(ExecuteOutcome::saveFailed, plan.GetStatus().Message(),
+                  std::string(kMsgSaveOpenFailed));
   }
   RowResult result;
   if (backupFolder) {
-    const jww::FileStatus backup = PredictBackup(files, row, *backupFolder, drawing);
-    if (!backup.IsOk()) {
+    if (Status backup = PredictBackup(env, row, backupFolder->Utf8(), *drawing); !backup.IsOk()) {
       return Result(ExecuteOutcome::backupFailed, backup.Message(), BackupFailedMessage(row));
     }
-    result.backupPath = BackupPathFor(*backupFolderPath, row);
-  } else if (plan.inPlace) {
-    return Result(ExecuteOutcome::saveFailed, NeedsBackupReason(plan),
-                  std::string(kMsgSaveOpenFailed));
+    result.backupPath = BackupPathFor(*backupFolder, row);
   }
   result.outcome = ExecuteOutcome::written;
   return result;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "format/text_encoding.h"
+#include "platform/interrupt_scope.h"
+#include "platform/text_encoding.h"
 #include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/execute.h"
@@ -121,10 +122,9 @@ void MemoCommands::OnExecute() {
   }
   // An interrupt signal ends the run after the files already in place, and then the program,
   // as the signal asked; the files written so far keep their "済".
-  jww::InterruptScope interrupts;
+  platform::InterruptScope interrupts;
+  // Made by the run when it first writes there; a folder that cannot be made fails each row.
   const DrawingPath backupFolder = BackupFolderFor(entries.front().folder);
-  // An existing or blocked folder: see each row.
-  (void)m_doc.Files().CreateDirectory(backupFolder.Utf8());
   std::vector<size_t> changed;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (HasChangedLine(entries[i])) changed.push_back(i);
@@ -147,7 +147,7 @@ void MemoCommands::OnExecute() {
   if (interrupts.Signal() != 0) interrupts.RaiseAgain();
   // Cancelled: the changed rows not reached keep their "■" and their files are untouched.
   // An interrupt ends the program instead, with no window left to read a message in.
-  if (done < total && !m_doc.Files().Interrupted()) {
+  if (done < total && !m_doc.Env().Interrupted()) {
     m_window.ShowMessage(NotProcessedMessage(total - done));
   }
 }

@@ -26,6 +26,10 @@ inline constexpr std::string_view kMsgSuffixBackupFailed = "のバックアッ�
 // rewritten, so its version was kept and nothing was written.
 inline constexpr std::string_view kMsgSuffixChangedOnDisk =
     "は読み込んだ後に他のプログラムが書き換えたため書き込みませんでした";
+// Follows a file name directly: the drawing's rewrite failed after the point from which it is
+// completed, not undone; the next run in its folder completes it.
+inline constexpr std::string_view kMsgSuffixUnfinished =
+    "の書き込みは途中で失敗しました。次にこのフォルダで書き込むときに完了します";
 
 // A command stopped with the progress window's cancel button tells what it left undone:
 // "中止しました。" then the number of files, then the suffix of the command.

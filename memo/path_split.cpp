@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "format/text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace tav1 {
 
@@ -26,12 +26,12 @@ int CompareDigitRuns(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string::size_type FindLastSeparator(std::string_view path, char separator) {
-  if (!jww::IsSjisTrailByte(static_cast<unsigned char>(separator))) {
+  if (!platform::IsSjisTrailByte(static_cast<unsigned char>(separator))) {
     return path.rfind(separator);
   }
   std::string::size_type last = std::string::npos;
   for (std::string::size_type i = 0; i < path.size(); ++i) {
-    if (jww::IsSjisLeadByte(static_cast<unsigned char>(path[i]))) {
+    if (platform::IsSjisLeadByte(static_cast<unsigned char>(path[i]))) {
       ++i;  // the next byte belongs to this character, whatever its value
     } else if (path[i] == separator) {
       last = i;

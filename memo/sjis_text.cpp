@@ -5,21 +5,21 @@
 #include <optional>
 #include <utility>
 
-#include "format/text_encoding.h"
-#include "format/unicode_text.h"
+#include "platform/text_encoding.h"
+#include "platform/unicode_text.h"
 
 namespace tav1 {
 
 std::string Utf8FromSjis(const SjisText& sjis) {
-  return jww::Utf8FromUtf16(jww::Utf16FromMultiByte(sjis.Bytes()));
+  return platform::Utf8FromUtf16(platform::Utf16FromMultiByte(sjis.Bytes()));
 }
 
 std::string Utf8FromArchiveString(const jww::ArchiveString& text) {
   if (!text.IsUtf16()) return Utf8FromSjis(SjisText(text.Sjis()));
-  return jww::Utf8FromUtf16(text.Utf16());
+  return platform::Utf8FromUtf16(text.Utf16());
 }
 
-std::u16string Utf16FromSjis(const SjisText& sjis) { return jww::Utf16FromMultiByte(sjis.Bytes()); }
+std::u16string Utf16FromSjis(const SjisText& sjis) { return platform::Utf16FromMultiByte(sjis.Bytes()); }
 
 bool SameText(const SjisText& a, const SjisText& b) {
   if (a == b) return true;
@@ -41,10 +41,10 @@ std::optional<std::string> SjisByCharacter(std::u16string_view text, std::string
     const std::u16string_view character(text.data() + i, pair ? 2 : 1);
     if (character[0] == u'\0') {
       bytes += '\0';
-    } else if (const std::optional<std::string> one = jww::ExactMultiByteFromUtf16(character)) {
+    } else if (const std::optional<std::string> one = platform::ExactMultiByteFromUtf16(character)) {
       bytes += *one;
     } else {
-      if (firstUnheld) *firstUnheld = jww::Utf8FromUtf16(character);
+      if (firstUnheld) *firstUnheld = platform::Utf8FromUtf16(character);
       return std::nullopt;
     }
     i += character.size();
@@ -55,7 +55,7 @@ std::optional<std::string> SjisByCharacter(std::u16string_view text, std::string
 }  // namespace
 
 std::optional<SjisText> SjisFromUtf16(std::u16string_view text) {
-  std::optional<std::string> sjis = jww::ExactMultiByteFromUtf16(text);
+  std::optional<std::string> sjis = platform::ExactMultiByteFromUtf16(text);
   if (!sjis) sjis = SjisByCharacter(text, nullptr);
   if (!sjis) return std::nullopt;
   return SjisText(std::move(*sjis));
@@ -63,7 +63,7 @@ std::optional<SjisText> SjisFromUtf16(std::u16string_view text) {
 
 SjisEncoding SjisFromUtf8(std::string_view utf8) {
   SjisEncoding result;
-  const std::optional<std::u16string> text = jww::Utf16FromUtf8(utf8);
+  const std::optional<std::u16string> text = platform::Utf16FromUtf8(utf8);
   if (!text) {
     result.complete = false;
     result.validUtf8 = false;

@@ -1,19 +1,15 @@
 #include "memo/tav1_doc.h"
 
+#include "memo/drawing_file.h"
 #include "memo/memo_lines.h"
 
 namespace tav1 {
 
-CTav1Doc::CTav1Doc(jww::FileServices& files) : m_files(files) {}
+CTav1Doc::CTav1Doc(platform::Env& env) : m_env(env) {}
 
 std::optional<jww::DrawingError> CTav1Doc::LoadDrawing(MemoEntry& row) {
-  std::optional<jww::DrawingError> error = drawing.Load(row.path.Utf8(), m_files);
-  if (error) row.mark1 = Mark::failed;
-  return error;
-}
-
-std::optional<jww::DrawingError> CTav1Doc::LoadForRewrite(MemoEntry& row) {
-  std::optional<jww::DrawingError> error = drawing.LoadForRewrite(row.path.Utf8(), m_files);
+  std::optional<jww::DrawingError> error = WithDrawingFile(
+      m_env, row.path.Utf8(), [this](jww::CFile& file) { return drawing.LoadFrom(file); });
   if (error) row.mark1 = Mark::failed;
   return error;
 }
@@ -26,7 +22,8 @@ std::optional<jww::DrawingError> CTav1Doc::RefuseMemoNotEditable(MemoEntry& row)
 
 MemoLoad CTav1Doc::LoadMemo(size_t i) {
   MemoEntry& row = pending.at(i);
-  if (const std::optional<jww::DrawingError> error = drawing.LoadHeader(row.path.Utf8(), m_files)) {
+  if (const std::optional<jww::DrawingError> error = WithDrawingFile(
+          m_env, row.path.Utf8(), [this](jww::CFile& file) { return drawing.LoadHeader(file); })) {
     row.mark1 = Mark::failed;
     return {MemoLoadResult::unreadable, error->message};
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
+#include "platform/env.h"
 #include "memo/memo_entry.h"
 
 namespace tav1 {
@@ -31,16 +31,13 @@ inline constexpr char kMemoNotEditableReason[] =
 
 class CTav1Doc {
  public:
-  // `files` must outlive the document. The document tells the user nothing itself: it
-  // returns what happened, and the commands word it for the window or the command line.
-  explicit CTav1Doc(jww::FileServices& files);
+  // `env` must outlive the document. The document tells the user nothing itself: it returns
+  // what happened, and the commands word it for the window or the command line.
+  explicit CTav1Doc(platform::Env& env);
 
   // Replaces the drawing in the slot by the one at the row's path. On failure sets the row's
   // mark1 to "×" (and nothing else of the row) and returns why.
   std::optional<jww::DrawingError> LoadDrawing(MemoEntry& row);
-  // LoadDrawing for a rewrite of the memo: only the header is read when the drawing can be
-  // rewritten by splicing (drawing.CanSplice()), see DrawingSlot::LoadForRewrite.
-  std::optional<jww::DrawingError> LoadForRewrite(MemoEntry& row);
 
   // Checks that row i of `pending` loads and takes its memo and first two lines. Only the
   // drawing's header stays in the slot (adding never writes), which keeps adding a folder of
@@ -56,10 +53,10 @@ class CTav1Doc {
   std::vector<MemoEntry> entries;
   std::vector<MemoEntry> pending;
 
-  jww::FileServices& Files() const { return m_files; }
+  platform::Env& Env() const { return m_env; }
 
  private:
-  jww::FileServices& m_files;
+  platform::Env& m_env;
 };
 
 }  // namespace tav1

@@ -62,20 +62,15 @@ TEST_F(FormTest, ExecuteOnAnEmptyTableAsksForFiles) {
 // A failed save is the document's message, shown by the form's message box; the drawing keeps
 // its bytes and its line stays marked for the next run.
 TEST_F(FormTest, ShowsTheDocumentsMessageWhenADrawingCannotBeWritten) {
-  struct Case {
+  const struct {
     const char* name;
-    FaultyFileServices::Faults faults;
+    CallTest call;
     std::string_view message;
+  } cases[] = {
+      {"the new file cannot be created", Is("create", NewVersionOf("a.jww")), kMsgSaveOpenFailed},
+      {"the new file cannot be written", Is("write", NewVersionOf("a.jww")), kMsgWriteFailed},
   };
-  FaultyFileServices::Faults cannotCreate;
-  cannotCreate.failCreateReplacement = true;
-  FaultyFileServices::Faults cannotWrite;
-  cannotWrite.failWriteCall = 1;
-  const Case cases[] = {
-      {"the new file cannot be created", cannotCreate, kMsgSaveOpenFailed},
-      {"the new file cannot be written", cannotWrite, kMsgWriteFailed},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Click(control_id::kClearAll);
     messages.clear();
@@ -83,11 +78,10 @@ TEST_F(FormTest, ShowsTheDocumentsMessageWhenADrawingCannotBeWritten) {
     const std::string before = TempDir::ReadBytes(path);
     Choose({path});
     QTest::keyClicks(Line1(0), "!");
-    files.faults = c.faults;
-    files.ResetCounts();
+    files.fault = FailEvery(c.call);
 
     Click(control_id::kExecute);
-    files.faults = {};
+    files.fault = nullptr;
 
     EXPECT_EQ(messages, std::vector<std::string>{std::string(c.message)});
     EXPECT_EQ(TempDir::ReadBytes(path), before);

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@
 #include "app/tav1_view.h"
 #include "app/z_list.h"
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
+#include "memo/drawing_file.h"
 #include "memo/memo_entry.h"
+#include "platform/env.h"
+#include "tests/support/call_faults.h"
 #include "tests/support/drawing_generator.h"
-#include "tests/support/faulty_file_services.h"
+#include "tests/support/faulty_env.h"
 #include "tests/support/memo_text_printers.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,12 +140,14 @@ class FormTest : public ::testing::Test {
   // The memo as a drawing file on disk holds it.
   static std::string MemoOnDisk(const std::string& path) {
     jww::DrawingSlot slot;
-    EXPECT_FALSE(slot.Load(path, jww::FileServices::Native()).has_value()) << path;
+    const std::optional<jww::DrawingError> failure = WithDrawingFile(
+        platform::Env::Native(), path, [&](jww::CFile& file) { return slot.LoadFrom(file); });
+    EXPECT_FALSE(failure.has_value()) << path;
     return slot.kiso.m_strMemo.Sjis();
   }
 
   TempDir dir;
-  FaultyFileServices files;  // no faults unless a test sets them
+  FaultyEnv files{platform::Env::Native()};  // no faults unless a test sets them
   CTav1App app{files};
   std::vector<std::string> messages;
   std::vector<std::string> chooserFolders;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 #include "tests/cli/jwwmemo_runner.h"
 #include "tests/support/hand_bytes.h"
@@ -125,7 +127,8 @@ TEST_F(TableTest, TablesInEveryEncodingAndJsonSetTheListedLines) {
                           WithMemo(bytes[0], memos[0], kZumenBSjis + "\r\nB0")));
     EXPECT_TRUE(SameBytes(TempDir::ReadBytes(paths[1]), WithMemo(bytes[1], memos[1], "\r\nB1")));
     EXPECT_EQ(TempDir::ReadBytes(paths[2]), bytes[2]);
-    EXPECT_FALSE(fs::exists(dir.PathOf("Bak")));
+    // No backup: Bak holds the folder's lock alone.
+    EXPECT_EQ(TempDir::NamesIn(dir.PathOf("Bak")), std::set<std::string>{".tav1.lock"});
   }
 }
 

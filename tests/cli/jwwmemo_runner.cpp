@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "format/native_path.h"
-#include "format/unicode_text.h"
+#include "platform/native_path.h"
+#include "platform/unicode_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tav1::test {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-  const std::optional<std::u16string> units = jww::Utf16FromUtf8(utf8);
+  const std::optional<std::u16string> units = platform::Utf16FromUtf8(utf8);
   if (!units) return std::wstring(utf8.begin(), utf8.end());
   return std::wstring(units->begin(), units->end());
 }
@@ -52,7 +52,8 @@ HANDLE OpenInherited(const std::string& path, bool write) {
 }
 
 RunResult Run(const std::vector<std::string>& arguments, const std::optional<std::string>& input,
-              const std::string& workingFolder, int timeoutSeconds) {
+              const std::string& workingFolder, int timeoutSeconds,
+              std::optional<int> killAfterMilliseconds = std::nullopt) {
   // Output goes to files rather than pipes: nothing can fill up and block the child.
   TempDir outputFolder;
   const std::string outPath = outputFolder.PathOf("stdout");
@@ -86,8 +87,13 @@ RunResult Run(const std::vector<std::string>& arguments, const std::optional<std
     ADD_FAILURE() << "cannot start " << program << ": error " << ::GetLastError();
     return result;
   }
-  if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) !=
-      WAIT_OBJECT_0) {
+  if (killAfterMilliseconds &&
+      ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(*killAfterMilliseconds)) !=
+          WAIT_OBJECT_0) {
+    ::TerminateProcess(process.hProcess, 255);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  } else if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) !=
+             WAIT_OBJECT_0) {
     ::TerminateProcess(process.hProcess, 255);
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ADD_FAILURE() << "jwwmemo did not finish within " << timeoutSeconds << " s";
@@ -95,6 +101,7 @@ RunResult Run(const std::vector<std::string>& arguments, const std::optional<std
     DWORD code = 0;
     if (::GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);
   }
+  if (killAfterMilliseconds && result.exitCode == 255) result.exitCode = -1;
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   result.out = TempDir::ReadBytes(outPath);
@@ -117,7 +124,7 @@ RunResult RunJwwmemoWithInput(const std::vector<std::string>& arguments,
 // No address-space limit on Windows: the test that runs the program short of memory is a
 // POSIX one.
 RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const RunLimits& limits) {
-  return Run(arguments, std::nullopt, "", limits.timeoutSeconds);
+  return Run(arguments, std::nullopt, "", limits.timeoutSeconds, limits.killAfterMilliseconds);
 }
 
 }  // namespace tav1::test
@@ -226,14 +233,21 @@ RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const 
     _exit(127);
   }
 
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(limits.timeoutSeconds);
   RunResult result;
   int status = 0;
   bool finished = true;
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
+    if (limits.killAfterMilliseconds &&
+        std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(*limits.killAfterMilliseconds)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      finished = false;
+      break;
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -241,7 +255,7 @@ RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const 
       finished = false;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.killAfterMilliseconds ? 1 : 10));
   }
   if (finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   result.out = TempDir::ReadBytes(outPath);

@@ -29,6 +29,9 @@ struct RunLimits {
   int timeoutSeconds = 60;
   // The child's address space (RLIMIT_AS), to run it short of memory.
   std::optional<uint64_t> addressSpaceBytes;
+  // The run is ended from outside after this long, as by a crash or `kill -9` (Windows:
+  // TerminateProcess): exitCode is then -1, and that is no failure of the test.
+  std::optional<int> killAfterMilliseconds;
 };
 
 // RunJwwmemo under `limits`.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
 
@@ -220,7 +222,8 @@ TEST(SetCommand, GivenLinesAreNumberedFromANegativeStart) {
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(paths[2]), DrawingBytes({.memo = "No.1\r\n11"})));
 }
 
-TEST(SetCommand, NoBackupWritesWithoutMakingBak) {
+// Bak is made all the same, for the lock that keeps two runs in the folder apart.
+TEST(SetCommand, NoBackupWritesWithoutABackup) {
   TempDir folder;
   const std::string path = folder.PathOf("a.jww");
   TempDir::WriteBytes(path, DrawingBytes({.memo = "a\r\nb", .lines = 1}));
@@ -229,7 +232,7 @@ TEST(SetCommand, NoBackupWritesWithoutMakingBak) {
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path), DrawingBytes({.memo = "c\r\nb", .lines = 1})));
-  EXPECT_FALSE(Exists(folder.PathOf("Bak")));
+  EXPECT_EQ(TempDir::NamesIn(folder.PathOf("Bak")), std::set<std::string>{".tav1.lock"});
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report[0]["written"], true);
   EXPECT_TRUE(report[0]["backup"].is_null());
@@ -330,16 +333,9 @@ TEST(SetCommand, FileThatCannotBeBackedUpIsNotWritten) {
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(path), before));
-  // The memo layer's message, from Shift_JIS, after the file's path, then the system's reason.
-  std::string error = "a.jwwのバックアップに失敗しました: cannot create the folder " +
-                      folder.PathOf("Bak") + ": ";
-#ifdef _WIN32
-  // The system's own words, which depend on its language.
-  ASSERT_EQ(run.err.rfind(path + ": " + error, 0), 0u) << run.err;
-  error = run.err.substr(path.size() + 2, run.err.size() - path.size() - 3);
-#else
-  error += "File exists";
-#endif
+  // The memo layer's message, from Shift_JIS, after the file's path, then the reason.
+  const std::string error = "a.jwwのバックアップに失敗しました: Bak is a file, not a folder: " +
+                            folder.PathOf("Bak") + " cannot hold the backups";
   EXPECT_EQ(run.err, path + ": " + error + "\n");
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report[0]["ok"], false);

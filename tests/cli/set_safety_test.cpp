@@ -29,11 +29,13 @@ extern char** environ;
 namespace tav1::test {
 namespace {
 
-// Hidden files (the temporary files of a rewrite or a copy) anywhere under `folder`.
+// Hidden files anywhere under `folder` (the files a run makes: new versions, old versions on
+// their way into Bak, journals) but the backup folder's lock, which stays.
 std::vector<std::string> HiddenFilesUnder(const std::string& folder) {
   std::vector<std::string> hidden;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.path().filename().string().front() == '.') hidden.push_back(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.' && name != ".tav1.lock") hidden.push_back(entry.path());
   }
   return hidden;
 }
@@ -94,7 +96,7 @@ TEST(SetSafety, RefusalsNameTheFileAndTheReasonAndLoseNothing) {
        [](const TempDir&, const std::string& drawing) {
          ASSERT_EQ(::chmod(drawing.c_str(), 0444), 0);
        },
-       "書き出しオープン失敗: cannot create: the file is read-only: Permission denied"},
+       "書き出しオープン失敗: the file is read-only"},
       {"hard-linked drawing without backup",
        {"--no-backup"},
        [](const TempDir& folder, const std::string& drawing) {
@@ -107,7 +109,8 @@ TEST(SetSafety, RefusalsNameTheFileAndTheReasonAndLoseNothing) {
        [](const TempDir& folder, const std::string&) {
          TempDir::WriteBytes(folder.PathOf("Bak"), "in the way");
        },
-       "a.jwwのバックアップに失敗しました: cannot create the folder {Bak}: File exists"},
+       "a.jwwのバックアップに失敗しました: Bak is a file, not a folder: {Bak} cannot hold the "
+       "backups"},
   };
   for (const Case& c : cases) {
     for (const bool dryRun : {false, true}) {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "format/unicode_text.h"
+#include "platform/unicode_text.h"
 #include "tests/cli/jwwmemo_runner.h"
 #include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -24,7 +24,7 @@ std::string WithBackslashes(std::string path) {
 }
 
 std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = jww::Utf16FromUtf8(utf8).value();
+  const std::u16string units = platform::Utf16FromUtf8(utf8).value();
   return std::wstring(units.begin(), units.end());
 }
 

@@ -1,16 +1,14 @@
 // The drawing slot: a whole file's layout (header, entity list, block list, trailing bytes),
-// loads that fail to open or fail part-way, the destruction of the previous drawing, and
-// saves that fail at any point leaving the target file as it was.
+// loads that fail part-way, the destruction of the previous drawing before the next is read,
+// and saves that fail at any point leaving the slot as it was.
 #include "format/drawing_slot.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "format/archive.h"
 #include "format/data_list.h"
 #include "format/data_moji.h"
 #include "format/data_sen.h"
@@ -18,8 +16,7 @@
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
 #include "tests/support/drawing_generator.h"
-#include "tests/support/faulty_file_services.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/faulty_cfile.h"
 
 namespace jww {
 namespace {
@@ -27,10 +24,9 @@ namespace {
 using tav1::test::BuildHeader;
 using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
-using tav1::test::FaultyFileServices;
+using tav1::test::FaultyCFile;
 using tav1::test::GenerateDrawingBytes;
 using tav1::test::Header;
-using tav1::test::TempDir;
 using tav1::test::entity::AppendBase;
 
 std::string SaveToMemory(DrawingSlot& slot) {
@@ -42,22 +38,6 @@ std::string SaveToMemory(DrawingSlot& slot) {
 std::optional<DrawingError> LoadFromMemory(DrawingSlot& slot, const std::string& bytes) {
   MemoryFile file("drawing.jww", bytes);
   return slot.LoadFrom(file);
-}
-
-std::string HeaderSnapshot(CKiso& kiso) {
-  MemoryFile file;
-  CArchive ar(file, CArchive::store);
-  kiso.Serialize(ar);
-  ar.Close();
-  return file.Bytes();
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
 }
 
 // Version 300: a header, an entity list of a line and a text, a block list of one empty
@@ -157,24 +137,6 @@ TEST(DrawingLayout, TheSlotsHeaderGovernsLoadAndSave) {
   EXPECT_EQ(saved.size(), header + entities + blocks);
 }
 
-TEST(DrawingLoad, MissingFileFailsToOpenWithListsEmptiedAndHeaderKept) {
-  TempDir dir;
-  DrawingSlot slot;
-  ASSERT_EQ(LoadFromMemory(slot, SmallDrawing()), std::nullopt);
-  const std::string headerBefore = HeaderSnapshot(slot.kiso);
-  const std::string magicBefore = slot.kiso.m_strMagic;
-
-  const std::optional<DrawingError> error =
-      slot.Load(dir.PathOf("missing.jww"), FileServices::Native());
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->kind, DrawingError::openFailed);
-  EXPECT_FALSE(error->message.empty());
-  EXPECT_TRUE(slot.entityList.IsEmpty());
-  EXPECT_TRUE(slot.blockList.IsEmpty());
-  EXPECT_EQ(HeaderSnapshot(slot.kiso), headerBefore);
-  EXPECT_EQ(slot.kiso.m_strMagic, magicBefore);
-}
-
 TEST(DrawingLoad, FailuresWhileReadingAreReadFailed) {
   struct Case {
     const char* label;
@@ -222,47 +184,28 @@ class CountedLine : public CDataSen {
   ~CountedLine() override { ++g_destroyed; }
 };
 
-// Native services that note how many counted objects were gone when a file was opened.
-class ObservingServices : public FileServices {
+// A file that notes how many counted objects were gone when it was first read.
+class ObservingFile final : public CFile {
  public:
-  std::unique_ptr<CFile> OpenForReading(const std::string& path) override {
-    destroyedAtOpen.push_back(g_destroyed);
-    return Native().OpenForReading(path);
+  explicit ObservingFile(std::string bytes) : m_inner("observed.jww", std::move(bytes)) {}
+  size_t Read(void* buffer, size_t count) override {
+    if (destroyedAtFirstRead < 0) destroyedAtFirstRead = g_destroyed;
+    return m_inner.Read(buffer, count);
   }
-  using FileServices::CreateReplacement;
-  std::unique_ptr<ReplacementFile> CreateReplacement(const std::string& path,
-                                                     const jww::ReplaceOptions& options) override {
-    return Native().CreateReplacement(path, options);
-  }
-  jww::FileStatus CreateDirectory(const std::string& path) override {
-    return Native().CreateDirectory(path);
-  }
-  jww::FileStatus CopyFile(const std::string& from, const std::string& to,
-                           const std::optional<jww::FileIdentity>& expected) override {
-    return Native().CopyFile(from, to, expected);
-  }
-  bool IsDirectory(const std::string& path) override { return Native().IsDirectory(path); }
-  jww::FileStatus Inspect(const std::string& path, jww::FileInfo& info) override {
-    return Native().Inspect(path, info);
-  }
-  jww::FileStatus PlanRewrite(const std::string& path, jww::RewritePlan& plan) override {
-    return Native().PlanRewrite(path, plan);
-  }
-  jww::FileStatus CheckCanCreateIn(const std::string& folder) override {
-    return Native().CheckCanCreateIn(folder);
-  }
-  bool Interrupted() override { return Native().Interrupted(); }
+  void Write(const void* buffer, size_t count) override { m_inner.Write(buffer, count); }
+  uint64_t GetLength() const override { return m_inner.GetLength(); }
+  void Close() override {}
+  const std::string& GetFilePath() const override { return m_inner.GetFilePath(); }
 
-  std::vector<int> destroyedAtOpen;
+  int destroyedAtFirstRead = -1;
+
+ private:
+  MemoryFile m_inner;
 };
 
-TEST(DrawingLoad, SecondLoadDestroysTheFirstDrawingBeforeOpening) {
-  TempDir dir;
-  const std::string path = dir.PathOf("small.jww");
-  TempDir::WriteBytes(path, SmallDrawing());
-
-  for (const bool secondExists : {true, false}) {
-    SCOPED_TRACE(secondExists);
+TEST(DrawingLoad, SecondLoadDestroysTheFirstDrawingBeforeReading) {
+  for (const bool secondLoads : {true, false}) {
+    SCOPED_TRACE(secondLoads);
     g_destroyed = 0;
     DrawingSlot slot;
     slot.entityList.AddTail(std::make_unique<CountedLine>());
@@ -271,22 +214,20 @@ TEST(DrawingLoad, SecondLoadDestroysTheFirstDrawingBeforeOpening) {
     definition->m_listData.AddTail(std::make_unique<CountedLine>());
     slot.blockList.AddTail(std::move(definition));
 
-    ObservingServices files;
-    slot.Load(secondExists ? path : dir.PathOf("absent.jww"), files);
-    ASSERT_EQ(files.destroyedAtOpen.size(), 1u);
-    EXPECT_EQ(files.destroyedAtOpen[0], 3);
-    EXPECT_EQ(slot.entityList.GetCount(), secondExists ? 2u : 0u);
+    ObservingFile file(secondLoads ? SmallDrawing() : std::string());
+    EXPECT_EQ(slot.LoadFrom(file).has_value(), !secondLoads);
+    EXPECT_EQ(file.destroyedAtFirstRead, 3);
+    EXPECT_EQ(slot.entityList.GetCount(), secondLoads ? 2u : 0u);
   }
 }
 
 TEST(DrawingLoadHeader, KeepsOnlyTheHeaderAndRefusesToSaveUntilAFullLoad) {
-  TempDir dir;
-  const std::string path = dir.PathOf("drawing.jww");
-  TempDir::WriteBytes(path, SmallDrawing() + "tail");
+  const std::string bytes = SmallDrawing() + "tail";
   DrawingSlot slot;
   ASSERT_EQ(LoadFromMemory(slot, SmallDrawing()), std::nullopt);  // a drawing to replace
 
-  ASSERT_EQ(slot.LoadHeader(path, FileServices::Native()), std::nullopt);
+  MemoryFile file("drawing.jww", bytes);
+  ASSERT_EQ(slot.LoadHeader(file), std::nullopt);
   EXPECT_TRUE(slot.HoldsHeaderOnly());
   EXPECT_EQ(slot.kiso.m_strMemo, "line1\r\nline2");
   EXPECT_EQ(slot.kiso.m_nVersion, 300u);
@@ -294,130 +235,86 @@ TEST(DrawingLoadHeader, KeepsOnlyTheHeaderAndRefusesToSaveUntilAFullLoad) {
   EXPECT_TRUE(slot.blockList.IsEmpty());
   EXPECT_TRUE(slot.trailingBytes.empty());
 
-  // Saving now would write a drawing without its entities: refused before any file is made.
-  const std::optional<DrawingError> refused = slot.Save(path, FileServices::Native());
+  // Saving now would write a drawing without its entities: refused before a byte is written.
+  MemoryFile memory;
+  const std::optional<DrawingError> refused = slot.SaveTo(memory);
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->kind, DrawingError::writeFailed);
-  EXPECT_EQ(TempDir::ReadBytes(path), SmallDrawing() + "tail");
-  EXPECT_EQ(FolderEntries(dir.Folder()), std::vector<std::string>{"drawing.jww"});
-  MemoryFile memory;
-  EXPECT_TRUE(slot.SaveTo(memory).has_value());
   EXPECT_TRUE(memory.Bytes().empty());
 
-  ASSERT_EQ(slot.Load(path, FileServices::Native()), std::nullopt);
+  file.SeekToBegin();
+  ASSERT_EQ(slot.LoadFrom(file), std::nullopt);
   EXPECT_FALSE(slot.HoldsHeaderOnly());
-  EXPECT_EQ(SaveToMemory(slot), SmallDrawing() + "tail");
+  EXPECT_EQ(SaveToMemory(slot), bytes);
 }
 
 TEST(DrawingLoadHeader, FailsAsTheLoadFails) {
-  TempDir dir;
-  DrawingSlot slot;
-  const std::optional<DrawingError> missing =
-      slot.LoadHeader(dir.PathOf("missing.jww"), FileServices::Native());
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->kind, DrawingError::openFailed);
-  EXPECT_FALSE(slot.HoldsHeaderOnly());
-
   // A header-only read that fails leaves nothing that could be saved by mistake either.
-  const std::string cut = dir.PathOf("cut.jww");
-  TempDir::WriteBytes(cut, SmallDrawing().substr(0, SmallDrawing().size() - 3));
-  const std::optional<DrawingError> quick = slot.LoadHeader(cut, FileServices::Native());
+  const std::string cut = SmallDrawing().substr(0, SmallDrawing().size() - 3);
+  DrawingSlot slot;
+  MemoryFile quickFile("cut.jww", cut);
+  const std::optional<DrawingError> quick = slot.LoadHeader(quickFile);
   DrawingSlot full;
-  const std::optional<DrawingError> loaded = full.Load(cut, FileServices::Native());
+  const std::optional<DrawingError> loaded = LoadFromMemory(full, cut);
   ASSERT_TRUE(quick.has_value() && loaded.has_value());
   EXPECT_EQ(quick->kind, DrawingError::readFailed);
   EXPECT_EQ(quick->message, loaded->message);
   EXPECT_FALSE(slot.HoldsHeaderOnly());
 }
 
-TEST(DrawingSave, WritesTheFileAndReplacesAnExistingOne) {
-  TempDir dir;
-  const std::string path = dir.PathOf("drawing.jww");
-  TempDir::WriteBytes(path, std::string(100000, 'x'));
-  DrawingSlot slot;
-  ASSERT_EQ(LoadFromMemory(slot, SmallDrawing()), std::nullopt);
-  EXPECT_EQ(slot.Save(path, FileServices::Native()), std::nullopt);
-  EXPECT_EQ(TempDir::ReadBytes(path), SmallDrawing());
-  EXPECT_EQ(FolderEntries(dir.Folder()), std::vector<std::string>{"drawing.jww"});
-
-  DrawingSlot again;
-  EXPECT_EQ(again.Load(path, FileServices::Native()), std::nullopt);
-  EXPECT_EQ(again.entityList.GetCount(), 2u);
-}
-
-TEST(DrawingSave, FailureAtAnyPointLeavesTheTargetUnchanged) {
+// A save into a file that fails at any write: the failure is the save's, with its cause, and
+// the slot is untouched by it (the next save writes the whole drawing). Whatever the failed
+// file holds, the writer that made it throws it away.
+TEST(DrawingSave, FailureAtAnyPointIsAWriteFailureAndLeavesTheSlotAsItWas) {
   DrawingRecipe recipe;
   recipe.entities = 300;
   recipe.memo = "old memo";
   const std::string original = GenerateDrawingBytes(recipe);
   ASSERT_GT(original.size(), 3u * 4096u);
+  DrawingSlot slot;
+  ASSERT_EQ(LoadFromMemory(slot, original), std::nullopt);
+  slot.kiso.m_strMemo = "new memo";
+  const std::string saved = SaveToMemory(slot);
 
-  struct Case {
-    const char* label;
-    FaultyFileServices::Faults faults;
-    DrawingError::Kind kind;
-  };
   auto atByte = [](uint64_t offset) {
-    FaultyFileServices::Faults f;
+    FaultyCFile::Faults f;
     f.failWriteAtByte = offset;
     return f;
   };
   auto atCall = [](size_t call) {
-    FaultyFileServices::Faults f;
+    FaultyCFile::Faults f;
     f.failWriteCall = call;
     return f;
   };
-  auto commit = [](FaultyFileServices::CommitStep step) {
-    FaultyFileServices::Faults f;
-    f.failCommit = step;
-    return f;
+  FaultyCFile::Faults noMemory;
+  noMemory.outOfMemoryAtWriteCall = 2;
+  const struct {
+    const char* label;
+    FaultyCFile::Faults faults;
+    const char* cause;
+  } cases[] = {
+      {"first byte", atByte(0), "no space at byte 0"},
+      {"inside the header", atByte(100), "no space at byte 100"},
+      {"end of the first buffer", atByte(4095), "no space at byte 4095"},
+      {"start of the second buffer", atByte(4096), "no space at byte 4096"},
+      {"inside the entities", atByte(saved.size() / 2), "no space at byte"},
+      {"last byte", atByte(saved.size() - 1), "no space at byte"},
+      {"first write", atCall(1), "write call 1"},
+      {"second write", atCall(2), "write call 2"},
+      {"memory at the second write", noMemory, "out of memory"},
   };
-  FaultyFileServices::Faults create;
-  create.failCreateReplacement = true;
-  const Case cases[] = {
-      {"first byte", atByte(0), DrawingError::writeFailed},
-      {"inside the header", atByte(100), DrawingError::writeFailed},
-      {"end of the first buffer", atByte(4095), DrawingError::writeFailed},
-      {"start of the second buffer", atByte(4096), DrawingError::writeFailed},
-      {"inside the entities", atByte(original.size() / 2), DrawingError::writeFailed},
-      {"last byte", atByte(original.size() - 1), DrawingError::writeFailed},
-      {"first write", atCall(1), DrawingError::writeFailed},
-      {"second write", atCall(2), DrawingError::writeFailed},
-      {"flush on commit", commit(FaultyFileServices::CommitStep::flush), DrawingError::writeFailed},
-      {"rename on commit", commit(FaultyFileServices::CommitStep::rename),
-       DrawingError::writeFailed},
-      {"creating the replacement", create, DrawingError::openFailed},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
-    const std::string path = dir.PathOf("target.jww");
-    TempDir::WriteBytes(path, original);
-
-    DrawingSlot slot;
-    ASSERT_EQ(slot.Load(path, FileServices::Native()), std::nullopt);
-    slot.kiso.m_strMemo = "new memo";
-    FaultyFileServices files;
-    files.faults = c.faults;
-    const std::optional<DrawingError> error = slot.Save(path, files);
+    MemoryFile target;
+    FaultyCFile faulty(target, c.faults);
+    const std::optional<DrawingError> error = slot.SaveTo(faulty);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, c.kind);
-    EXPECT_FALSE(error->message.empty());
-    EXPECT_EQ(files.counts().injected.size(), 1u);
-    EXPECT_EQ(TempDir::ReadBytes(path), original);
-    EXPECT_EQ(FolderEntries(dir.Folder()), std::vector<std::string>{"target.jww"});
-    EXPECT_EQ(slot.kiso.m_strMemo, "new memo");  // the slot itself is untouched
+    EXPECT_EQ(error->kind, DrawingError::writeFailed);
+    EXPECT_NE(error->message.find(c.cause), std::string::npos) << error->message;
+    EXPECT_EQ(faulty.Injected(), 1u);
+    EXPECT_EQ(slot.kiso.m_strMemo, "new memo");
+    EXPECT_TRUE(SaveToMemory(slot) == saved);
   }
-}
-
-TEST(DrawingSave, FolderThatDoesNotExistFailsToOpen) {
-  TempDir dir;
-  DrawingSlot slot;
-  slot.kiso.m_nVersion = 420;
-  const std::optional<DrawingError> error =
-      slot.Save(dir.PathOf("no-such-folder/drawing.jww"), FileServices::Native());
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->kind, DrawingError::openFailed);
 }
 
 }  // namespace

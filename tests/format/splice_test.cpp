@@ -4,19 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
 #include "format/memory_file.h"
 #include "tests/format/entity_test_support.h"
 #include "tests/support/drawing_generator.h"
-#include "tests/support/faulty_file_services.h"
+#include "tests/support/faulty_cfile.h"
 #include "tests/support/hand_bytes.h"
-#include "tests/support/temp_dir.h"
 
 namespace jww {
 namespace {
@@ -24,10 +21,9 @@ namespace {
 using tav1::test::BuildHeader;
 using tav1::test::ByteWriter;
 using tav1::test::DrawingRecipe;
-using tav1::test::FaultyFileServices;
+using tav1::test::FaultyCFile;
 using tav1::test::GenerateDrawingBytes;
 using tav1::test::Header;
-using tav1::test::TempDir;
 using tav1::test::entity::AppendBase;
 
 const std::string kNewMemo = "\x90\x56\x82\xB5\x82\xA2\r\n\x83\x81\x83\x82";  // 新しい\r\nメモ
@@ -53,23 +49,18 @@ BothPaths RewriteBothWays(const std::string& bytes, const std::string& memo = kN
       both.fullBytes = saved.Bytes();
     }
   }
-  TempDir dir;
-  const std::string path = dir.PathOf("drawing.jww");
-  TempDir::WriteBytes(path, bytes);
   DrawingSlot slot;
-  FileServices& files = FileServices::Native();
-  if (slot.LoadForRewrite(path, files) || !slot.CanSplice()) return both;
+  MemoryFile source("<drawing>", bytes);
+  if (slot.LoadForRewrite(source) || !slot.CanSplice()) return both;
   slot.kiso.m_strMemo = memo;
-  DrawingSlot::SpliceResult splice = slot.SpliceInto(path, files, ReplaceOptions{});
+  MemoryFile target;
+  const DrawingSlot::SpliceResult splice = slot.SpliceInto(source, target);
   if (splice.kind != DrawingSlot::SpliceResult::written) {
     EXPECT_EQ(splice.kind, DrawingSlot::SpliceResult::notVouched) << splice.message;
-    EXPECT_TRUE(TempDir::ReadBytes(path) == bytes);
     return both;
   }
-  EXPECT_TRUE(TempDir::ReadBytes(path) == bytes) << "the drawing changed before the commit";
-  splice.replacement->Commit();
   both.spliced = true;
-  both.splicedBytes = TempDir::ReadBytes(path);
+  both.splicedBytes = target.Bytes();
   return both;
 }
 
@@ -264,71 +255,63 @@ TEST(Splice, AHeaderASaveWritesOtherwiseIsLeftToTheFullPath) {
 }
 
 // A drawing of several megabytes is read, walked and written block by block: a read or a
-// write failing in the middle of it is reported as the splice's own failure, with its cause,
-// and the drawing and its folder stay as they were.
-TEST(Splice, AReadOrWriteFailingInsideALargeDrawingLeavesItAsItWas) {
+// write failing in the middle of it is reported as the splice's own failure, with its cause.
+TEST(Splice, AReadOrWriteFailingInsideALargeDrawingIsTheSplicesFailure) {
   DrawingRecipe recipe;
   recipe.version = 600;
   recipe.blocks = 5;
   recipe.memo = "old";
   recipe.entities = tav1::test::EntitiesForSize(recipe, 6u << 20);
   const std::string bytes = GenerateDrawingBytes(recipe);
-  TempDir dir;
-  const std::string path = dir.PathOf("drawing.jww");
-  TempDir::WriteBytes(path, bytes);
 
   struct Run {
     DrawingSlot::SpliceResult splice;
-    FaultyFileServices::Counts counts;
+    size_t reads = 0;
+    size_t writes = 0;
   };
-  auto splice = [&](const FaultyFileServices::Faults& faults) {
-    FaultyFileServices files;
-    files.faults = faults;
+  auto splice = [&](const FaultyCFile::Faults& readFaults, const FaultyCFile::Faults& writeFaults) {
+    MemoryFile file("drawing.jww", bytes);
+    FaultyCFile source(file, readFaults);
+    MemoryFile written;
+    FaultyCFile target(written, writeFaults);
     DrawingSlot slot;
     Run run;
-    EXPECT_FALSE(slot.LoadForRewrite(path, files));
+    EXPECT_FALSE(slot.LoadForRewrite(source));
     EXPECT_TRUE(slot.CanSplice());
     slot.kiso.m_strMemo = kNewMemo;
-    run.splice = slot.SpliceInto(path, files, ReplaceOptions{});
-    run.counts = files.counts();
+    run.splice = slot.SpliceInto(source, target);
+    run.reads = source.ReadCalls();
+    run.writes = target.WriteCalls();
     return run;
   };
-  Run clean = splice({});
+  const Run clean = splice({}, {});
   ASSERT_EQ(clean.splice.kind, DrawingSlot::SpliceResult::written) << clean.splice.message;
-  clean.splice.replacement.reset();  // not committed: the drawing keeps its bytes
-  const size_t reads = clean.counts.readCalls;
-  const size_t writes = clean.counts.writeCalls;
-  ASSERT_GT(reads, 8u);
+  ASSERT_GT(clean.reads, 8u);
 
-  FaultyFileServices::Faults readFails;
-  readFails.failReadCall = reads / 2;
-  FaultyFileServices::Faults writeFails;
+  FaultyCFile::Faults readFails;
+  readFails.failReadCall = clean.reads / 2;
+  FaultyCFile::Faults writeFails;
   writeFails.failWriteAtByte = bytes.size() / 2;
-  FaultyFileServices::Faults noMemory;
-  noMemory.badAllocAtWriteCall = writes / 2 + 1;
+  FaultyCFile::Faults noMemory;
+  noMemory.outOfMemoryAtWriteCall = clean.writes / 2 + 1;
   const struct {
     const char* name;
-    FaultyFileServices::Faults faults;
+    FaultyCFile::Faults reads;
+    FaultyCFile::Faults writes;
     DrawingSlot::SpliceResult::Kind kind;
     std::string cause;
   } cases[] = {
-      {"a read in the middle", readFails, DrawingSlot::SpliceResult::readFailed,
-       "read call " + std::to_string(reads / 2)},
-      {"a write in the middle", writeFails, DrawingSlot::SpliceResult::writeFailed, ""},
-      {"memory for a write", noMemory, DrawingSlot::SpliceResult::writeFailed, "out of memory"},
+      {"a read in the middle", readFails, {}, DrawingSlot::SpliceResult::readFailed,
+       "read call " + std::to_string(clean.reads / 2)},
+      {"a write in the middle", {}, writeFails, DrawingSlot::SpliceResult::writeFailed,
+       "no space at byte"},
+      {"memory for a write", {}, noMemory, DrawingSlot::SpliceResult::writeFailed, "out of memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Run run = splice(c.faults);
+    const Run run = splice(c.reads, c.writes);
     EXPECT_EQ(run.splice.kind, c.kind) << run.splice.message;
     EXPECT_NE(run.splice.message.find(c.cause), std::string::npos) << run.splice.message;
-    EXPECT_EQ(run.splice.replacement, nullptr);
-    EXPECT_TRUE(TempDir::ReadBytes(path) == bytes);
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Folder())) {
-      ++files;
-    }
-    EXPECT_EQ(files, 1u) << "a temporary file was left";
   }
 }
 

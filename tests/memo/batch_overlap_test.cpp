@@ -1,4 +1,4 @@
-// "実　行" over the system's own file services, where a batch's flushes run while the next
+// "実　行" over the system's own files, where a batch's flushes run while the next
 // batch is prepared: over many batches every drawing gets exactly the bytes a load and a save
 // give it and its backup holds its old bytes, a drawing that cannot be read fails alone, a
 // cancel leaves the rows before it done and the others untouched, and no temporary file
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "format/drawing_slot.h"
-#include "format/file_services.h"
 #include "format/memory_file.h"
 #include "memo/memo_commands.h"
 #include "memo/tav1_doc.h"
+#include "platform/env.h"
 #include "tests/support/drawing_generator.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -38,12 +38,13 @@ std::string LoadedAndSaved(const std::string& bytes, const std::string& memo) {
   return saved.Bytes();
 }
 
-// Files whose names begin with a dot: the run's temporary files.
-size_t HiddenFilesIn(const std::string& folder) {
-  size_t hidden = 0;
-  if (!std::filesystem::is_directory(folder)) return 0;
+// Files whose names begin with a dot: the run's own files (the backup folder's lock among them).
+std::vector<std::string> HiddenFilesIn(const std::string& folder) {
+  std::vector<std::string> hidden;
+  if (!std::filesystem::is_directory(folder)) return hidden;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    hidden += entry.path().filename().string().front() == '.';
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') hidden.push_back(name);
   }
   return hidden;
 }
@@ -88,13 +89,13 @@ class BatchOverlapTest : public ::testing::Test {
   }
 
   void ExpectNoTemporaryFiles() {
-    EXPECT_EQ(HiddenFilesIn(dir.Folder()), 0u);
-    EXPECT_EQ(HiddenFilesIn(dir.PathOf("Bak")), 0u);
+    EXPECT_TRUE(HiddenFilesIn(dir.Folder()).empty());
+    EXPECT_EQ(HiddenFilesIn(dir.PathOf("Bak")), std::vector<std::string>{".tav1.lock"});
   }
 
   TempDir dir;
   RecordingWindow window;
-  CTav1Doc doc{jww::FileServices::Native()};
+  CTav1Doc doc{platform::Env::Native()};
   MemoCommands commands{doc, window};
   std::vector<std::string> oldBytes;
 };

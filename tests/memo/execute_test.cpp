@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,9 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
 
   // A second run finds no "■": nothing is copied or written.
   const std::string writtenA = Bytes("a.jww");
-  files.ResetCounts();
+  files.keepLog = true;
   commands.OnExecute();
-  EXPECT_EQ(files.counts().copyFileCalls, 0u);
-  EXPECT_EQ(files.counts().writeCalls, 0u);
+  EXPECT_EQ(CountCalls(files, ChangesFiles()), 0u);
   EXPECT_EQ(Bytes("a.jww"), writtenA);
   EXPECT_EQ(Bytes("Bak/a.jww"), oldA);
 
@@ -97,16 +97,15 @@ TEST_F(MemoFilesTest, ExecuteBacksUpAndRewritesOnlyTheChangedMemos) {
   EXPECT_TRUE(window.messages.empty());
 }
 
-TEST_F(MemoFilesTest, ExecuteWithNothingChangedOnlyMakesTheBackupFolder) {
+TEST_F(MemoFilesTest, ExecuteWithNothingChangedTouchesNothing) {
   MakeDrawing("a.jww", "m");
   Choose({"a.jww"});
   const std::string old = Bytes("a.jww");
-  files.ResetCounts();
+  files.keepLog = true;
   window.refreshCount = 0;
   commands.OnExecute();
-  EXPECT_TRUE(std::filesystem::is_directory(dir.PathOf("Bak")));
-  EXPECT_EQ(files.counts().copyFileCalls, 0u);
-  EXPECT_EQ(files.counts().writeCalls, 0u);
+  EXPECT_FALSE(Exists(dir.PathOf("Bak")));
+  EXPECT_EQ(CountCalls(files, ChangesFiles()), 0u);
   EXPECT_EQ(Bytes("a.jww"), old);
   EXPECT_EQ(window.refreshCount, 1);
 }
@@ -139,13 +138,13 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
   const struct {
     const char* name;
     bool blockFolder;  // a file named Bak stands where the folder should be
-    bool failCopy;
-  } cases[] = {{"backup folder blocked", true, false}, {"copy fails", false, true}};
+    bool failOldVersion;  // the drawing's old version cannot be kept in Bak
+  } cases[] = {{"backup folder blocked", true, false}, {"old version not kept", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.PathOf("Bak"));
     if (c.blockFolder) TempDir::WriteBytes(dir.PathOf("Bak"), "in the way");
-    files.faults.failCopyFile = c.failCopy;
+    files.fault = c.failOldVersion ? FailEvery(MakesOldVersion()) : nullptr;
     window.messages.clear();
     window.refreshCount = 0;
 
@@ -161,7 +160,7 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
   }
   // Once the backup can be made, the same rows are written.
   std::filesystem::remove_all(dir.PathOf("Bak"));
-  files.faults.failCopyFile = false;
+  files.fault = nullptr;
   window.messages.clear();
   commands.OnExecute();
   EXPECT_TRUE(window.messages.empty());
@@ -170,18 +169,22 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
 }
 
+// The drawing's old version becomes its backup only once the drawing holds the new one: a
+// rewrite that fails before leaves the backup folder as it was (here without a backup).
 TEST_F(ExecuteFailureTest, AFailedSaveKeepsTheFileAndTheMarks) {
   const struct {
     const char* name;
-    bool failCreate;
+    CallTest call;
     std::string message;
-  } cases[] = {{"replacement cannot be created", true, std::string(kMsgSaveOpenFailed)},
-               {"replacement cannot be committed", false, std::string(kMsgWriteFailed)}};
+  } cases[] = {
+      {"the new version cannot be made", Is("create", NewVersionOf()),
+       std::string(kMsgSaveOpenFailed)},
+      {"the new version cannot take the drawing's place", Is("replace", NewVersionOf()),
+       std::string(kMsgWriteFailed)},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    files.faults = {};
-    files.faults.failCreateReplacement = c.failCreate;
-    if (!c.failCreate) files.faults.failCommit = FaultyFileServices::CommitStep::rename;
+    files.fault = FailEvery(c.call);
     window.messages.clear();
 
     commands.OnExecute();
@@ -190,8 +193,9 @@ TEST_F(ExecuteFailureTest, AFailedSaveKeepsTheFileAndTheMarks) {
     for (size_t i = 0; i < old.size(); ++i) {
       EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
-    EXPECT_EQ(Bytes("Bak/a.jww"), old[0]);  // the backups were made before
-    EXPECT_EQ(Bytes("Bak/b.jww"), old[1]);
+    EXPECT_FALSE(Exists(dir.PathOf("Bak/a.jww")));
+    EXPECT_FALSE(Exists(dir.PathOf("Bak/b.jww")));
+    EXPECT_EQ(TempDir::NamesIn(dir.PathOf("Bak")), std::set<std::string>{".tav1.lock"});
     ExpectMarks({{kChanged, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
   }
 }
@@ -235,31 +239,32 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
   EXPECT_EQ(window.messages, std::vector<std::string>{NotProcessedMessage(1)}) << "b is left";
 }
 
-TEST_F(ExecuteFailureTest, ExecuteRowReportsEachOutcome) {
-  EXPECT_EQ(ExecuteRow(doc, 2, BackupFolderFor(DrawingPath(dir.Folder()))).outcome,
-            ExecuteOutcome::unchanged);
+TEST_F(ExecuteFailureTest, ARowExecutedAloneReportsEachOutcome) {
+  const DrawingPath backupFolder = BackupFolderFor(DrawingPath(dir.Folder()));
+  EXPECT_EQ(ExecuteOneRow(doc, 2, backupFolder).outcome, ExecuteOutcome::unchanged);
 
-  // Without a backup folder the row is written and nothing is copied.
-  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
-  EXPECT_FALSE(Exists(dir.PathOf("Bak")));
-  EXPECT_EQ(files.counts().copyFileCalls, 0u);
+  // Without a backup the row is written and nothing is kept; Bak holds the folder's lock alone.
+  files.keepLog = true;
+  EXPECT_EQ(ExecuteOneRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
+  EXPECT_EQ(TempDir::NamesIn(dir.PathOf("Bak")), std::set<std::string>{".tav1.lock"});
+  EXPECT_EQ(CountCalls(files, MakesOldVersion()), 0u);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old[0], "a.jww\r\ntwo", "A\r\ntwo"));
 
-  files.faults.failCopyFile = true;
-  const RowResult noBackup = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
+  files.fault = FailEvery(MakesOldVersion());
+  const RowResult noBackup = ExecuteOneRow(doc, 1, backupFolder);
   EXPECT_EQ(noBackup.outcome, ExecuteOutcome::backupFailed);
-  EXPECT_NE(noBackup.reason.find("injected failure: copy"), std::string::npos) << noBackup.reason;
-  files.faults.failCopyFile = false;
-  files.faults.failCreateReplacement = true;
-  const RowResult notSaved = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
+  EXPECT_NE(noBackup.reason.find("(injected)"), std::string::npos) << noBackup.reason;
+  files.fault = FailEvery(Is("create", NewVersionOf()));
+  const RowResult notSaved = ExecuteOneRow(doc, 1, backupFolder);
   EXPECT_EQ(notSaved.outcome, ExecuteOutcome::saveFailed);
-  EXPECT_NE(notSaved.reason.find("create replacement"), std::string::npos) << notSaved.reason;
-  files.faults.failCreateReplacement = false;
+  EXPECT_NE(notSaved.reason.find("cannot make its new version"), std::string::npos)
+      << notSaved.reason;
+  files.fault = nullptr;
   std::filesystem::remove(dir.PathOf("b.jww"));
-  const RowResult gone = ExecuteRow(doc, 1, BackupFolderFor(DrawingPath(dir.Folder())));
+  const RowResult gone = ExecuteOneRow(doc, 1, backupFolder);
   EXPECT_EQ(gone.outcome, ExecuteOutcome::reloadFailed);
 #ifdef _WIN32
-  EXPECT_NE(gone.reason.find("cannot open: "), std::string::npos) << gone.reason;
+  EXPECT_NE(gone.reason.find("cannot open for reading: "), std::string::npos) << gone.reason;
 #else
   EXPECT_NE(gone.reason.find(std::strerror(ENOENT)), std::string::npos) << gone.reason;
 #endif

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "memo/batch_execute.h"
 #include "memo/memo_commands.h"
 #include "memo/tav1_doc.h"
 #include "tests/support/drawing_generator.h"
-#include "tests/support/faulty_file_services.h"
+#include "tests/support/call_faults.h"
+#include "tests/support/faulty_env.h"
 #include "tests/support/hand_bytes.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -20,6 +23,19 @@ namespace tav1::test {
 // Native paths as the memo layer takes them.
 inline std::vector<DrawingPath> DrawingPaths(const std::vector<std::string>& paths) {
   return std::vector<DrawingPath>(paths.begin(), paths.end());
+}
+
+// Row i executed alone, as "実　行" executes its rows, with its backup in `backupFolder`
+// (none: nullopt): its result.
+inline RowResult ExecuteOneRow(CTav1Doc& doc, size_t i,
+                               const std::optional<DrawingPath>& backupFolder) {
+  RowResult result;
+  BatchCallbacks callbacks;
+  callbacks.backupFolder = [&](const MemoEntry&) { return backupFolder; };
+  callbacks.beforeRow = [](size_t) { return true; };
+  callbacks.afterRow = [&](size_t, const RowResult& told) { result = told; };
+  ExecuteRowsInBatches(doc, {i}, callbacks);
+  return result;
 }
 
 class MemoFilesTest : public ::testing::Test {
@@ -54,7 +70,8 @@ class MemoFilesTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FaultyFileServices files;
+  // The system's files, with faults switched in by a test (FaultyEnv::fault, failAt, dieAt).
+  FaultyEnv files{platform::Env::Native()};
   RecordingWindow window;
   CTav1Doc doc{files};
   MemoCommands commands{doc, window};

@@ -91,28 +91,28 @@ TEST_F(MemoFilesTest, AMemoThatBecameUnholdableSinceAddingIsNotWritten) {
   EXPECT_EQ(doc.entries[1].mark1, kFailed);
   // The row's result says why, for the command line to print.
   doc.entries[1].mark1 = kChanged;
-  EXPECT_EQ(ExecuteRow(doc, 1, std::nullopt).reason, kMemoNotEditableReason);
+  EXPECT_EQ(ExecuteOneRow(doc, 1, std::nullopt).reason, kMemoNotEditableReason);
   EXPECT_EQ(Bytes("b.jww"), hangulB);
 }
 
 TEST_F(MemoFilesTest, MemoryRunningOutWhileAddingLeavesOutThatFileAlone) {
   const std::vector<std::string> names = {"a.jww", "b.jww", "c.jww"};
   for (const std::string& name : names) MakeDrawing(name, name);
+  files.keepLog = true;
   Choose(names);
   ASSERT_EQ(FileNames(), names);
-  const size_t reads = files.counts().readCalls;
+  const size_t reads = CountCalls(files, Is("read"));
 
   for (size_t call = 1; call <= reads; ++call) {
     SCOPED_TRACE("read call " + std::to_string(call));
     commands.OnClearAll();
-    files.ResetCounts();
-    files.faults = {};
-    files.faults.outOfMemoryAtReadCall = call;
+    size_t injected = 0;
+    files.fault = Noting(OutOfMemoryAt(Is("read"), call), injected);
     window.messages.clear();
 
     Choose(names);
 
-    ASSERT_EQ(files.counts().injected.size(), 1u);
+    ASSERT_EQ(injected, 1u);
     ASSERT_EQ(window.messages.size(), 1u);
     ASSERT_EQ(doc.entries.size(), names.size() - 1);
     const std::vector<std::string> added = FileNames();
@@ -122,9 +122,7 @@ TEST_F(MemoFilesTest, MemoryRunningOutWhileAddingLeavesOutThatFileAlone) {
     }
   }
   // The out-of-memory failure is the load's, and says so.
-  files.faults = {};
-  files.faults.outOfMemoryAtReadCall = 1;
-  files.ResetCounts();
+  files.fault = OutOfMemoryAt(Is("read"), 1);
   MemoEntry row;
   row.path = DrawingPath(dir.PathOf("a.jww"));
   doc.pending = {row};

@@ -14,14 +14,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "memo/batch_execute.h"
 #include "memo/execute.h"
 #include "memo/memo_messages.h"
+#include "platform/interrupt_scope.h"
 #include "tests/memo/memo_files_fixture.h"
 
 namespace tav1::test {
@@ -108,6 +111,7 @@ class NeverLoseADrawingTest : public MemoFilesTest {
   // Puts the old drawings back, removes the backups and edits every line 1 again.
   void Rewind() {
     std::filesystem::remove_all(dir.PathOf("Bak"));
+    std::filesystem::remove(dir.PathOf(".tav1.lock"));  // where a Bak that led here kept it
     for (size_t i = 0; i < kNames.size(); ++i) {
       std::filesystem::remove(dir.PathOf(kNames[i]));
       TempDir::WriteBytes(dir.PathOf(kNames[i]), oldBytes[i]);
@@ -115,12 +119,17 @@ class NeverLoseADrawingTest : public MemoFilesTest {
       doc.entries[i].line2 = SjisText("two");
     }
     MarkAllEdited();
-    files.faults = {};
-    files.ResetCounts();
+    files.fault = nullptr;
+    files.keepLog = true;
+    logFrom = files.Log().size();
     window.messages.clear();
   }
 
-  // Only the drawings, Bak and `extra` are in the folder: no temporary file was left.
+  // The calls of the run so far that `test` takes.
+  size_t CallsOfTheRun(const CallTest& test) const { return CountCalls(files, test, logFrom); }
+
+  // Only the drawings, Bak and `extra` are in the folder, and only backups and the lock in
+  // Bak: nothing the run made was left.
   void ExpectNoStrayFiles(std::vector<std::string> extra = {}) {
     std::vector<std::string> expected = kNames;
     expected.insert(expected.end(), extra.begin(), extra.end());
@@ -130,7 +139,8 @@ class NeverLoseADrawingTest : public MemoFilesTest {
     if (std::filesystem::is_directory(dir.PathOf("Bak")) &&
         !std::filesystem::is_symlink(dir.PathOf("Bak"))) {
       for (const std::string& name : SortedListing(dir.PathOf("Bak"))) {
-        EXPECT_TRUE(std::count(kNames.begin(), kNames.end(), name)) << "stray backup " << name;
+        EXPECT_TRUE(std::count(kNames.begin(), kNames.end(), name) || name == ".tav1.lock")
+            << "stray backup " << name;
       }
     }
   }
@@ -138,6 +148,7 @@ class NeverLoseADrawingTest : public MemoFilesTest {
   const std::vector<std::string> kNames = {"a.jww", "b.jww", "c.jww"};
   std::vector<std::string> oldBytes;
   std::vector<std::string> newBytes;
+  size_t logFrom = 0;  // the first line of the run's calls in the log
 };
 
 TEST_F(NeverLoseADrawingTest, ADrawingDamagedBeforeExecuteNeverReplacesTheGoodCopyInBak) {
@@ -237,9 +248,11 @@ TEST_F(NeverLoseADrawingTest, ADrawingWrittenByAnotherProgramDuringTheSaveIsKept
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rewind();
-    files.faults.beforeCommit = [&](const std::string& path) {
-      if (path == dir.PathOf("a.jww")) c.write(path);
-    };
+    // Once a.jww's new version is on the disk, just before the run looks at a.jww again to put
+    // it in its place.
+    files.fault = RunBefore(
+        Is("info", Named("a.jww")), [&] { c.write(dir.PathOf("a.jww")); },
+        Is("sync", NewVersionOf("a.jww")));
     const std::string expectedOther = [&] {
       TempDir scratch;
       const std::string copy = scratch.PathOf("a.jww");
@@ -272,11 +285,6 @@ TEST_F(NeverLoseADrawingTest, ABackupThatWouldBeTheDrawingItselfIsRefused) {
   } cases[] = {
       {"Bak a link to the folder",
        [&] { std::filesystem::create_directory_symlink(".", dir.PathOf("Bak")); }},
-      {"Bak/a.jww a link to a.jww",
-       [&] {
-         std::filesystem::create_directory(dir.PathOf("Bak"));
-         std::filesystem::create_symlink(dir.PathOf("a.jww"), dir.PathOf("Bak/a.jww"));
-       }},
       {"Bak/a.jww a hard link of a.jww",
        [&] {
          std::filesystem::create_directory(dir.PathOf("Bak"));
@@ -304,8 +312,26 @@ TEST_F(NeverLoseADrawingTest, ABackupThatWouldBeTheDrawingItselfIsRefused) {
       EXPECT_TRUE(Bytes("Bak/b.jww") == oldBytes[1]);
     }
     EXPECT_EQ(window.messages, expectedMessages);
-    ExpectNoStrayFiles();
+    // The backup folder's lock lies where Bak leads, here the drawings' own folder.
+    ExpectNoStrayFiles(wholeFolder ? std::vector<std::string>{".tav1.lock"}
+                                   : std::vector<std::string>{});
   }
+}
+
+// A link in Bak under the backup's name is a name like any other there: the backup takes it,
+// and the drawing it led to is never written through it.
+TEST_F(NeverLoseADrawingTest, ALinkInBakUnderTheBackupsNameGivesWayToTheBackup) {
+  std::filesystem::create_directory(dir.PathOf("Bak"));
+  std::filesystem::create_symlink(dir.PathOf("a.jww"), dir.PathOf("Bak/a.jww"));
+
+  commands.OnExecute();
+
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(Bytes("a.jww") == newBytes[0]);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.PathOf("Bak/a.jww")));
+  EXPECT_TRUE(Bytes("Bak/a.jww") == oldBytes[0]);
+  EXPECT_EQ(doc.entries[0].mark1, kDone);
+  ExpectNoStrayFiles();
 }
 
 TEST_F(NeverLoseADrawingTest, ARewriteKeepsOwnerGroupModeAclAndAttributes) {
@@ -372,7 +398,7 @@ TEST_F(NeverLoseADrawingTest, AHardLinkedDrawingIsRewrittenInPlaceAfterAVerified
 
   // Without a backup such a drawing is refused.
   ASSERT_TRUE(commands.SetLineFromUser(0, 1, SjisText("once more")));
-  const RowResult result = ExecuteRow(doc, 0, std::nullopt);
+  const RowResult result = ExecuteOneRow(doc, 0, std::nullopt);
   EXPECT_EQ(result.outcome, ExecuteOutcome::saveFailed);
   EXPECT_NE(result.reason.find("2 hard links"), std::string::npos) << result.reason;
   EXPECT_TRUE(Bytes("a.jww") == newBytes[0]);
@@ -430,20 +456,51 @@ TEST_F(NeverLoseADrawingTest, ADrawingNobodyMayWriteIsNotRewrittenEvenByRoot) {
   ExpectNoStrayFiles();
 }
 
-TEST_F(NeverLoseADrawingTest, AnInterruptDuringASaveStopsTheRunWithEveryDrawingOldOrNew) {
+// Ctrl+C at each call of a run that makes, writes or names a file, in turn: the run stops once
+// the drawings already put in place are settled; every drawing is old or new, those written
+// (a first part of the table) with their backups, and nothing the run made is left.
+TEST_F(NeverLoseADrawingTest, AnInterruptAtAnyStepStopsTheRunWithEveryDrawingOldOrNew) {
+  // The rows as the window executes them, without ending the program at the interrupt as the
+  // window then does.
+  const auto execute = [&] {
+    const platform::InterruptScope interrupts;
+    BatchCallbacks callbacks;
+    callbacks.backupFolder = [&](const MemoEntry&) {
+      return std::optional<DrawingPath>(BackupFolderFor(DrawingPath(dir.Folder())));
+    };
+    callbacks.beforeRow = [](size_t) { return true; };
+    callbacks.afterRow = [&](size_t, const RowResult& result) {
+      if (!result.message.empty()) window.ShowMessage(result.message);
+    };
+    ExecuteRowsInBatches(doc, {0, 1, 2}, callbacks);
+    return interrupts.Signal();
+  };
   Rewind();
-  commands.OnExecute();
-  const size_t writes = files.counts().writeCalls;
-  ASSERT_GE(writes, kNames.size());
+  ASSERT_EQ(execute(), 0);
+  // The steps, and which of them puts the last drawing in place: an interrupt before it stops
+  // the run short of that drawing at least.
+  size_t steps = 0;
+  size_t lastPlaced = 0;
+  for (size_t k = logFrom; k < files.Log().size(); ++k) {
+    const Call call = ParseCall(files.Log()[k].substr(files.Log()[k].find(' ') + 1));
+    if (!ChangesFiles()(call)) continue;
+    ++steps;
+    if (Is("replace", NewVersionOf())(call)) lastPlaced = steps;
+  }
+  ASSERT_GT(lastPlaced, kNames.size());
 
-  for (size_t call = 1; call <= writes; ++call) {
-    SCOPED_TRACE("interrupt at write " + std::to_string(call));
+  for (size_t step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("interrupt at step " + std::to_string(step));
     Rewind();
-    files.faults.interruptAtWriteCall = call;
+    size_t seen = 0;
+    files.fault = [&](const std::string& call) -> std::optional<platform::Status> {
+      if (ChangesFiles()(ParseCall(call)) && ++seen == step) ::raise(SIGINT);
+      return std::nullopt;
+    };
 
-    commands.OnExecute();
+    EXPECT_EQ(execute(), SIGINT);
 
-    ASSERT_TRUE(files.Interrupted());
+    files.fault = nullptr;
     bool stopped = false;
     for (size_t i = 0; i < kNames.size(); ++i) {
       SCOPED_TRACE(kNames[i]);
@@ -458,7 +515,7 @@ TEST_F(NeverLoseADrawingTest, AnInterruptDuringASaveStopsTheRunWithEveryDrawingO
         EXPECT_EQ(doc.entries[i].mark1, kChanged);
       }
     }
-    EXPECT_TRUE(stopped);
+    EXPECT_EQ(stopped, step < lastPlaced);
     EXPECT_TRUE(window.messages.empty());
     ExpectNoStrayFiles();
   }
@@ -467,11 +524,11 @@ TEST_F(NeverLoseADrawingTest, AnInterruptDuringASaveStopsTheRunWithEveryDrawingO
 TEST_F(NeverLoseADrawingTest, RunningOutOfMemoryWhileSavingFailsThatDrawingAlone) {
   Rewind();
   commands.OnExecute();
-  const size_t writes = files.counts().writeCalls;
+  const size_t writes = CallsOfTheRun(Is("write", NewVersionOf()));
   for (const size_t call : {size_t{1}, writes / 2, writes}) {
     SCOPED_TRACE("bad_alloc at write " + std::to_string(call));
     Rewind();
-    files.faults.badAllocAtWriteCall = call;
+    files.fault = OutOfMemoryAt(Is("write", NewVersionOf()), call);
 
     commands.OnExecute();
 
@@ -495,7 +552,7 @@ TEST_F(NeverLoseADrawingTest, ADryRunForeseesTheRefusals) {
   TempDir::WriteBytes(dir.PathOf("Bak"), "a file where the backup folder belongs");
   RowResult predicted = PredictRow(doc, 0, backupFolder);
   EXPECT_EQ(predicted.outcome, ExecuteOutcome::backupFailed);
-  EXPECT_NE(predicted.reason.find("File exists"), std::string::npos) << predicted.reason;
+  EXPECT_NE(predicted.reason.find("not a folder"), std::string::npos) << predicted.reason;
   std::filesystem::remove(dir.PathOf("Bak"));
 
   std::filesystem::create_directory_symlink(".", dir.PathOf("Bak"));

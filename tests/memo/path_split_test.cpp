@@ -27,8 +27,12 @@ static_assert(!std::is_constructible_v<DrawingPath, SjisText>);
 static_assert(!std::is_assignable_v<SjisText&, DrawingPath>);
 static_assert(!std::is_invocable_v<decltype(AddFiles), CTav1Doc&, std::vector<std::string>,
                                    AddRules, AddCallbacks>);
-static_assert(!std::is_invocable_v<decltype(RestoreFromBackup), jww::FileServices&, std::string,
-                                   bool>);
+template <typename Path>
+concept RestorableFrom = requires(platform::Env& env, Path path) {
+  RestoreFromBackup(env, path, false);
+};
+static_assert(RestorableFrom<DrawingPath>);
+static_assert(!RestorableFrom<std::string>);
 static_assert(std::is_same_v<decltype(MemoEntry::path), DrawingPath>);
 static_assert(std::is_same_v<decltype(RowResult::backupPath), std::optional<DrawingPath>>);
 

@@ -7,7 +7,7 @@
 
 #include "memo/memo_commands.h"
 #include "memo/memo_messages.h"
-#include "tests/support/faulty_file_services.h"
+#include "tests/support/faulty_env.h"
 #include "tests/support/recording_window.h"
 
 namespace tav1 {
@@ -48,7 +48,8 @@ class TableCommandsTest : public ::testing::Test {
     return names;
   }
 
-  test::FaultyFileServices files;
+  // Nothing here reads or writes a file: every call would be counted.
+  test::FaultyEnv files{platform::Env::Native()};
   test::RecordingWindow window;
   CTav1Doc doc{files};
   MemoCommands commands{doc, window};
@@ -238,8 +239,7 @@ TEST_F(TableCommandsTest, ExecuteOnAnEmptyTableOnlyAsksForFiles) {
   commands.OnExecute();
   EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgChooseFiles)});
   EXPECT_EQ(window.refreshCount, 0);
-  EXPECT_EQ(files.counts().createDirectoryCalls, 0u);
-  EXPECT_EQ(files.counts().copyFileCalls, 0u);
+  EXPECT_EQ(files.Calls(), 0u);
 }
 
 TEST_F(TableCommandsTest, RefreshTakesTheFolderOfRowZeroOnlyWhenThereIsOne) {

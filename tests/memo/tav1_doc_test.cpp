@@ -61,31 +61,29 @@ TEST_F(MemoFilesTest, AFailedRewriteGivesItsMessageAndLeavesTheFile) {
   doc.entries[0].mark1 = Mark::changed;
   const MemoEntry before = doc.entries[0];
 
-  struct Case {
+  const struct {
     const char* what;
-    FaultyFileServices::Faults faults;
+    FaultRule fault;
     std::string_view message;
+  } cases[] = {
+      {"no file for the new version", FailEvery(Is("create", NewVersionOf("a.jww"))),
+       kMsgSaveOpenFailed},
+      {"a write fails", FailNth(Is("write", NewVersionOf("a.jww")), 1), kMsgWriteFailed},
   };
-  FaultyFileServices::Faults noReplacement;
-  noReplacement.failCreateReplacement = true;
-  FaultyFileServices::Faults firstWrite;
-  firstWrite.failWriteCall = 1;
-  for (const Case& c : {Case{"no replacement file", noReplacement, kMsgSaveOpenFailed},
-                        Case{"a write fails", firstWrite, kMsgWriteFailed}}) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    files.faults = c.faults;
-    files.ResetCounts();
-    const RowResult result = ExecuteRow(doc, 0, std::nullopt);
+    files.fault = c.fault;
+    const RowResult result = ExecuteOneRow(doc, 0, std::nullopt);
     EXPECT_EQ(result.outcome, ExecuteOutcome::saveFailed);
     EXPECT_EQ(result.message, c.message);
-    EXPECT_FALSE(result.reason.empty());
+    EXPECT_NE(result.reason.find("(injected)"), std::string::npos) << result.reason;
     EXPECT_EQ(Bytes("a.jww"), old);
     EXPECT_EQ(doc.entries[0], before);
   }
   EXPECT_TRUE(window.messages.empty()) << "the caller tells, not the document";
 
-  files.faults = {};
-  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
+  files.fault = nullptr;
+  EXPECT_EQ(ExecuteOneRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old, "m", "changed\r\n"));
 }
 
@@ -100,7 +98,7 @@ TEST_F(MemoFilesTest, ARewriteWritesTheMarkedLinesIntoTheMemoAsItIsNow) {
   doc.entries[0].line1 = SjisText("X");
   doc.entries[0].mark1 = Mark::changed;
 
-  EXPECT_EQ(ExecuteRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
+  EXPECT_EQ(ExecuteOneRow(doc, 0, std::nullopt).outcome, ExecuteOutcome::written);
   EXPECT_EQ(Bytes("a.jww"), WithMemo(old, "x\r\ny\r\nz", "X\r\ny\r\nnewer third"));
 }
 

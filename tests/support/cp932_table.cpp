@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "format/text_encoding.h"
-#include "format/unicode_text.h"
+#include "platform/text_encoding.h"
+#include "platform/unicode_text.h"
 
 namespace tav1::test {
 namespace {
@@ -44,12 +44,12 @@ Cp932BlockHashes Cp932ReadingHashes() {
   for (unsigned first = 0; first < 256; ++first) {
     Hash hash;
     if (!IsLeadByte(first)) {
-      hash.AddUnits(jww::Utf16FromMultiByte(std::string(1, static_cast<char>(first))));
+      hash.AddUnits(platform::Utf16FromMultiByte(std::string(1, static_cast<char>(first))));
       hash.EndItem();
     } else {
       for (unsigned second = 0; second < 256; ++second) {
         const char pair[2] = {static_cast<char>(first), static_cast<char>(second)};
-        hash.AddUnits(jww::Utf16FromMultiByte(std::string(pair, 2)));
+        hash.AddUnits(platform::Utf16FromMultiByte(std::string(pair, 2)));
         hash.EndItem();
       }
     }
@@ -66,12 +66,12 @@ Cp932BlockHashes Cp932WritingHashes() {
       const auto unit = static_cast<char16_t>(block << 8 | low);
       if (unit >= 0xD800 && unit <= 0xDFFF) continue;
       const std::optional<std::string> exact =
-          jww::ExactMultiByteFromUtf16(std::u16string_view(&unit, 1));
+          platform::ExactMultiByteFromUtf16(std::u16string_view(&unit, 1));
       hash.Add(exact ? "=" + *exact : std::string("none"));
       hash.EndItem();
       std::string utf8;
-      jww::AppendUtf8(utf8, unit);
-      hash.Add(jww::MultiByteFromNative(utf8));
+      platform::AppendUtf8(utf8, unit);
+      hash.Add(platform::MultiByteFromNative(utf8));
       hash.EndItem();
     }
     hashes[block] = hash.Value();

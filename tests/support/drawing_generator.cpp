@@ -17,7 +17,7 @@
 #include "format/data_ten.h"
 #include "format/kiso.h"
 #include "format/memory_file.h"
-#include "format/native_path.h"
+#include "platform/native_path.h"
 
 namespace tav1::test {
 
@@ -326,7 +326,7 @@ std::string GenerateDrawingBytes(const DrawingRecipe& recipe) {
 
 void WriteDrawingFile(const DrawingRecipe& recipe, const std::string& path) {
   const std::string bytes = GenerateDrawingBytes(recipe);
-  std::ofstream out(jww::NativePath(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::NativePath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "format/native_path.h"
+#include "platform/native_path.h"
 
 namespace tav1::test {
 
@@ -27,7 +27,7 @@ TempDir::TempDir() {
     if (::CreateDirectoryW(folder.c_str(), nullptr)) {
       // Slashes only, which the Windows API takes too: tests paste paths into JSON and
       // expected messages as they are.
-      m_folder = jww::Utf8Path(folder.generic_u8string()) + "/";
+      m_folder = platform::Utf8Path(folder.generic_u8string()) + "/";
     }
   }
   if (m_folder.empty()) ADD_FAILURE() << "cannot create a temporary folder";
@@ -44,7 +44,7 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Restore write access first so that tests that made a file or folder read-only leave
   // nothing behind.
-  const std::filesystem::path folder = jww::NativePath(m_folder);
+  const std::filesystem::path folder = platform::NativePath(m_folder);
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
@@ -54,13 +54,13 @@ TempDir::~TempDir() {
 }
 
 void TempDir::WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(jww::NativePath(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::NativePath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
 std::string TempDir::ReadBytes(const std::string& path) {
-  std::ifstream in(jww::NativePath(path), std::ios::binary);
+  std::ifstream in(platform::NativePath(path), std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "cannot read " << path;
     return {};

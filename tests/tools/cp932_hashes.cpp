@@ -1,4 +1,4 @@
-// Writes tests/format/cp932_table_hashes.h: the block hashes of code page 932 as this
+// Writes tests/platform/cp932_table_hashes.h: the block hashes of code page 932 as this
 // platform's Shift_JIS layer gives them. Run on Linux (iconv's CP932) through
 // scripts/cp932-table-hashes.sh; the table test then holds every platform to them.
 #include <cinttypes>

@@ -1,0 +1,89 @@
+#include "memo/same_drawing.h"
+
+#include <map>
+
+#include "memo/execute.h"
+#include "memo/path_split.h"
+#include "platform/native_path.h"
+
+namespace tav1 {
+namespace {
+
+std::pair<uint64_t, uint64_t> Key(const platform::FileId& id) { return {id.volume, id.file}; }
+
+// Where a drawing's backup would be: the file there if there is one, else its folder and the
+// name as the folder compares names.
+struct BackupPlace {
+  std::optional<platform::FileId> file;
+  std::optional<platform::FileId> folder;
+  std::string name;
+
+  bool SameAs(const BackupPlace& other) const {
+    if (file && other.file) return *file == *other.file;
+    return folder && other.folder && *folder == *other.folder && name == other.name;
+  }
+};
+
+BackupPlace BackupPlaceOf(platform::Env& env, const DrawingPath& path) {
+  MemoEntry row;
+  row.path = path;
+  SplitPath(row);
+  const DrawingPath folder = BackupFolderFor(row.folder);
+  BackupPlace place;
+  place.file = FileIdOf(env, BackupPathFor(folder, row));
+  place.folder = FileIdOf(env, folder);
+  place.name = platform::NameKey(row.fileName.Utf8());
+  return place;
+}
+
+}  // namespace
+
+std::optional<platform::FileId> FileIdOf(platform::Env& env, const DrawingPath& path) {
+  platform::Result<platform::FileInfo> info = env.Info(path.Utf8());
+  if (!info) return std::nullopt;
+  return info->id;
+}
+
+TableDrawings::TableDrawings(platform::Env& env, const std::vector<MemoEntry>& entries)
+    : m_env(env) {
+  for (const MemoEntry& row : entries) Add(row);
+}
+
+bool TableDrawings::IsNew(const MemoEntry& row) const {
+  const std::optional<platform::FileId> id = FileIdOf(m_env, row.path);
+  return !id || m_files.count(Key(*id)) == 0;
+}
+
+void TableDrawings::Add(const MemoEntry& row) {
+  if (const std::optional<platform::FileId> id = FileIdOf(m_env, row.path)) m_files.insert(Key(*id));
+}
+
+std::optional<Clash> FindClash(platform::Env& env, const std::vector<DrawingPath>& paths,
+                               bool withBackups) {
+  std::vector<std::optional<platform::FileId>> files;
+  std::map<std::pair<uint64_t, uint64_t>, size_t> positions;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    files.push_back(FileIdOf(env, paths[i]));
+    if (!files.back()) continue;
+    const auto [earlier, isNew] = positions.emplace(Key(*files.back()), i);
+    if (!isNew) return Clash{Clash::sameDrawing, earlier->second, i};
+  }
+  if (!withBackups) return std::nullopt;
+  std::vector<BackupPlace> backups;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    backups.push_back(BackupPlaceOf(env, paths[i]));
+    // The drawing's own backup naming the drawing is that drawing's refusal alone.
+    if (backups.back().file) {
+      const auto found = positions.find(Key(*backups.back().file));
+      if (found != positions.end() && found->second != i) {
+        return Clash{Clash::backupOfAnother, i, found->second};
+      }
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (backups[k].SameAs(backups.back())) return Clash{Clash::sameBackup, k, i};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tav1
