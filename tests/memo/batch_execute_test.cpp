@@ -99,9 +99,8 @@ class BatchExecuteTest : public MemoFilesTest {
 
   // The flush of the drawings' own folder.
   CallTest FlushOfTheFolder() const {
-    return [this](const Call& call) {
-      return call.verb == "sync folder" && call.path + "/" == dir.Folder();
-    };
+    const std::string folder = dir.Folder().substr(0, dir.Folder().size() - 1);
+    return Is("sync folder", Named(folder.substr(folder.find_last_of("/\\") + 1)));
   }
 
   // What the next run in the folder does first: it takes the backup folder's lock and recovers

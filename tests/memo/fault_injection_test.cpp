@@ -107,6 +107,12 @@ class ExecuteUnderFaultsTest : public MemoFilesTest {
   // The calls of the run so far that `test` takes.
   size_t CallsOfTheRun(const CallTest& test) const { return CountCalls(files, test, logFrom); }
 
+  // The flush of the drawings' own folder.
+  CallTest FlushOfTheFolder() const {
+    const std::string folder = dir.Folder().substr(0, dir.Folder().size() - 1);
+    return Is("sync folder", Named(folder.substr(folder.find_last_of("/\\") + 1)));
+  }
+
   const std::vector<std::string> kNames = {"a.jww", "b.jww", "c.jww"};
   std::vector<std::string> oldBytes;
   std::vector<std::string> newBytes;
@@ -149,7 +155,7 @@ TEST_F(ExecuteUnderFaultsTest, AStepThatFailsForEveryFileLeavesEveryDrawingAsItW
     CallTest call;
     std::vector<std::string> messages;
   } cases[] = {
-      {"the new version's first write", Is("write", NewVersionOf()), writeFailed},
+      {"writing the new version", Is("write", NewVersionOf()), writeFailed},
       {"the new version's flush", Is("sync", NewVersionOf()), writeFailed},
       {"the new version taking the drawing's place", Is("replace", NewVersionOf()), writeFailed},
       {"the old version kept in Bak", MakesOldVersion(),
@@ -170,6 +176,7 @@ TEST_F(ExecuteUnderFaultsTest, AStepThatFailsForEveryFileLeavesEveryDrawingAsItW
   }
 }
 
+// Making a folder that is there answers "already exists", whatever else would refuse it.
 TEST_F(ExecuteUnderFaultsTest, AnExistingBackupFolderServesWhenItCannotBeCreated) {
   Rewind();
   std::filesystem::create_directory(dir.PathOf("Bak"));
@@ -184,9 +191,7 @@ TEST_F(ExecuteUnderFaultsTest, ABackupFolderWhoseNameCannotBeFlushedServesNoRow)
   GTEST_SKIP() << "durable/run.cpp: the first row fails when Bak's name cannot be flushed, but the "
                   "next rows find Bak there (already exists) and use it without the flush";
   Rewind();
-  files.fault = FailNth(
-      [this](const Call& call) { return call.verb == "sync folder" && call.path + "/" == dir.Folder(); },
-      1);
+  files.fault = FailNth(FlushOfTheFolder(), 1);
 
   EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, false, false}));
 
@@ -201,8 +206,7 @@ TEST_F(ExecuteUnderFaultsTest, ABackupFolderWhoseNameCannotBeFlushedServesNoRow)
 TEST_F(ExecuteUnderFaultsTest, AFolderFlushFailingAfterTheDrawingsWereReplacedIsFinishedByTheNextRun) {
   Rewind();
   std::filesystem::create_directory(dir.PathOf("Bak"));
-  files.fault = FailEvery(
-      [this](const Call& call) { return call.verb == "sync folder" && call.path + "/" == dir.Folder(); });
+  files.fault = FailEvery(FlushOfTheFolder(), Injected(), Is("replace", NewVersionOf()));
 
   commands.OnExecute();
 

@@ -115,10 +115,13 @@ FaultRule FailNth(CallTest test, size_t n, platform::Status failure) {
   };
 }
 
-FaultRule FailEvery(CallTest test, platform::Status failure) {
-  return [test = std::move(test), failure = std::move(failure)](
-             const std::string& description) -> std::optional<platform::Status> {
-    if (test(ParseCall(description))) return failure;
+FaultRule FailEvery(CallTest test, platform::Status failure, CallTest after) {
+  auto armed = std::make_shared<bool>(!after);
+  return [test = std::move(test), failure = std::move(failure), after = std::move(after),
+          armed](const std::string& description) -> std::optional<platform::Status> {
+    const Call call = ParseCall(description);
+    if (*armed && test(call)) return failure;
+    if (after && after(call)) *armed = true;
     return std::nullopt;
   };
 }

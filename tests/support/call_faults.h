@@ -56,8 +56,8 @@ platform::Status Injected(platform::Status::Kind kind = platform::Status::ioErro
                           std::string message = "Input/output error (injected)");
 // The Nth call (from 1) that `test` takes fails.
 FaultRule FailNth(CallTest test, size_t n, platform::Status failure = Injected());
-// Every call that `test` takes fails.
-FaultRule FailEvery(CallTest test, platform::Status failure = Injected());
+// Every call that `test` takes fails; with `after`, only those after a call `after` took.
+FaultRule FailEvery(CallTest test, platform::Status failure = Injected(), CallTest after = {});
 // Memory runs out (std::bad_alloc is raised) at the Nth call that `test` takes.
 FaultRule OutOfMemoryAt(CallTest test, size_t n);
 // `rule`, counting in `fired` the calls it fails (or raises at). `fired` must outlive the rule's
