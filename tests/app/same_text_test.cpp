@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include <filesystem>
+
 #include "app/table_menu.h"
 #include "tests/app/form_fixture.h"
 
@@ -51,9 +53,12 @@ TEST_F(FormTest, ALineTypedAgainWithItsOwnTextKeepsTheDrawingsBytes) {
   ASSERT_EQ(Entries()[0].line1, SjisText("\xFB\xFC\xFA\xB1"));
   Click(control_id::kExecute);
 
+  // Under the folder's lock the drawing is found to hold these lines already: nothing is
+  // written, and its one backup is not spent on it.
   EXPECT_EQ(MemoOnDisk(path), kMemo);
   EXPECT_EQ(TempDir::ReadBytes(path), before);
-  EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("Bak/nec.jww")), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/nec.jww")));
+  EXPECT_EQ(Marks(0)->text().toStdString(), "□□");
 }
 
 }  // namespace

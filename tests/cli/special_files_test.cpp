@@ -26,7 +26,7 @@ namespace {
 
 // A FIFO that no program writes to would keep a reader waiting forever; a regression must
 // fail the test, not hang it.
-const RunLimits kPrompt{.timeoutSeconds = 20, .addressSpaceBytes = std::nullopt};
+const RunLimits kPrompt{.timeoutSeconds = 20, .addressSpaceBytes = std::nullopt, .killAfterMilliseconds = std::nullopt};
 
 TEST(SpecialFiles, AreRefusedAtOnceWithAClearErrorAndTheOtherFilesAreHandled) {
   TempDir folder;
@@ -92,7 +92,8 @@ TEST(SpecialFiles, ADrawingThatMemoryCannotHoldFailsAloneAndTheOthersAreHandled)
     return bytes + Word(0);  // no block definitions
   };
   TempDir::WriteBytes(large, drawingWithMemo("large"));
-  const RunLimits limits{.timeoutSeconds = 120, .addressSpaceBytes = uint64_t{128} << 20};
+  const RunLimits limits{
+      .timeoutSeconds = 120, .addressSpaceBytes = uint64_t{128} << 20, .killAfterMilliseconds = std::nullopt};
 
   const RunResult alone = RunJwwmemoWithLimits({"show", small}, limits);
   if (alone.exitCode != 0) {

@@ -104,18 +104,34 @@ TEST_F(MemoFilesTest, FilesOfAnotherFolderAreRefusedOnce) {
   EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgOtherFolder)});
 }
 
-TEST_F(MemoFilesTest, FileNamesAlreadyInTheTableAreSkippedSilently) {
+// A drawing already in the table is skipped, whatever name it comes by; two names that are two
+// files are two rows. Windows compares names without regard to letter case, so there A.jww is
+// a.jww itself.
+TEST_F(MemoFilesTest, DrawingsAlreadyInTheTableAreSkippedSilently) {
   MakeDrawing("a.jww", "first");
+#ifdef _WIN32
+  const bool twoFiles = false;
+#else
   MakeDrawing("A.jww", "upper");
+  const bool twoFiles = true;
+#endif
   MakeDrawing("c.jww", "c");
   Choose({"a.jww"});
   doc.entries[0].line1 = SjisText("edited");  // the row in the table must stay as it is
 
   Choose({"c.jww", "a.jww", "A.jww"});
 
-  EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "A.jww", "c.jww"}));
+  if (twoFiles) {
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "A.jww", "c.jww"}));
+    EXPECT_EQ(doc.entries[1].line1, SjisText("upper"));
+    // A second name of a drawing in the table is that drawing.
+    std::filesystem::create_hard_link(dir.PathOf("a.jww"), dir.PathOf("b.jww"));
+    Choose({"b.jww"});
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "A.jww", "c.jww"}));
+  } else {
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"a.jww", "c.jww"}));
+  }
   EXPECT_EQ(doc.entries[0].line1, SjisText("edited"));
-  EXPECT_EQ(doc.entries[1].line1, SjisText("upper"));
   EXPECT_TRUE(window.messages.empty());
 
   // The same file dropped twice on an empty table enters once.

@@ -224,9 +224,6 @@ TEST_F(BatchExecuteTest, AFailingStepInTheMiddleOfABatchFailsThatDrawingAlone) {
 // The drawing's own file becomes its backup: when it cannot be flushed, the backup failed, and
 // the row says so, as it says so when a copy cannot be.
 TEST_F(BatchExecuteTest, AFailedFlushOfTheFileThatBecomesTheBackupIsTheBackupsFailure) {
-  GTEST_SKIP() << "durable/batch.cpp (Batch::Finish): a failed flush of a kept backup (the "
-                  "drawing's own file) is not marked ofBackup, so the row reads saveFailed "
-                  "(書込み失敗) instead of backupFailed";
   const std::string third = kNames[2];
   files.fault = FailEvery(Is("sync", Named(third)));
   std::vector<RowResult> results;

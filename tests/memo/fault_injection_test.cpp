@@ -186,15 +186,18 @@ TEST_F(ExecuteUnderFaultsTest, AnExistingBackupFolderServesWhenItCannotBeCreated
 }
 
 // Bak is made, but its name cannot be made durable (the flush of the drawings' folder fails):
-// the folder serves no row of the run, as it served none had it been there and refused.
-TEST_F(ExecuteUnderFaultsTest, ABackupFolderWhoseNameCannotBeFlushedServesNoRow) {
-  GTEST_SKIP() << "durable/run.cpp: the first row fails when Bak's name cannot be flushed, but the "
-                  "next rows find Bak there (already exists) and use it without the flush";
+// no row uses it until a flush of its name succeeds. Once: the first row fails and the next
+// ones flush the name again before they use it; every time: no row is written.
+TEST_F(ExecuteUnderFaultsTest, ABackupFolderServesNoRowUntilItsNameIsFlushed) {
   Rewind();
   files.fault = FailNth(FlushOfTheFolder(), 1);
+  EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(window.messages, (std::vector<std::string>{BackupFailed("a.jww")}));
 
+  Rewind();
+  std::filesystem::remove_all(dir.PathOf("Bak"));
+  files.fault = FailEvery(FlushOfTheFolder());
   EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, false, false}));
-
   EXPECT_EQ(window.messages,
             (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww"),
                                       BackupFailed("c.jww")}));
