@@ -72,7 +72,7 @@ std::string Drawing(int k, const std::string& memo) {
 
 class World {
  public:
-  explicit World(const Scenario& scenario) : m_scenario(scenario) {
+  explicit World(const Scenario& scenario) {
     env.SetLocal(scenario.local);
     env.MakeFolders("/w");
     if (scenario.bakElsewhere) {
@@ -98,9 +98,6 @@ class World {
   std::vector<std::string> oldBytes;
   std::vector<std::string> newBytes;
   std::vector<std::string> previousBackups;
-
- private:
-  const Scenario& m_scenario;
 };
 
 // Where a run fails: the call (counted from the writer's first, after the table was read), and
