@@ -70,7 +70,11 @@ class EntryRecovery {
         case Mode::replace:
           break;
         case Mode::copy:
-          if (tempThere) settled = newThere ? RemoveTemp() : NameBackup();
+          if (tempThere) {
+            Result<bool> replaced = DrawingReplaced(newThere);
+            if (!replaced) return replaced.GetStatus();
+            settled = *replaced ? NameBackup() : RemoveTemp();
+          }
           break;
         case Mode::kept:
           if (tempThere) settled = SettleKept(**temp);
@@ -107,6 +111,17 @@ class EntryRecovery {
     if (m_backup.empty()) return RemoveTemp();
     m_tempFolderChanged = true;
     return m_env.Rename(m_temp, m_backup).WithContext(m_temp + " -> " + m_backup);
+  }
+
+  // Whether D may have lost the file that was read to its new version. The copy K is removed
+  // only when both signs say no: N still there (it never took D's name) and D still the file
+  // that was read. A file that someone put under N's name since cannot make the pre-run
+  // version go.
+  Result<bool> DrawingReplaced(bool newThere) {
+    if (!newThere) return true;
+    Result<std::optional<FileInfo>> drawing = Find(m_env, m_drawing);
+    if (!drawing) return drawing.GetStatus();
+    return !drawing->has_value() || (*drawing)->id.file != m_entry.fileNumber;
   }
 
   Status SettleKept(const FileInfo& temp) {

@@ -7,8 +7,9 @@
 // temporary name, B its backup and D the drawing:
 // - not committed: nothing was put in place; N and K (a copy at that point) are removed.
 // - replace: N, if still there, is removed (D keeps its old bytes).
-// - copy: N still there means D was not replaced: N and K are removed. Otherwise D has its new
-//   version and K, if still there, becomes B.
+// - copy: N still there and D still the file that was read mean D was not replaced: N and K are
+//   removed. Otherwise D has its new version (or another program's) and K, if still there,
+//   becomes B.
 // - kept: K is D's own old file under a second name. While D still is that file, K is only a
 //   second name and is removed; otherwise it is the old version's last name and becomes B.
 //   N, if still there, is removed.

@@ -148,6 +148,27 @@ TEST(RecoveryTest, FilesNoJournalListsAreNeverTouchedWhateverTheirNames) {
   EXPECT_FALSE(env.ReadFile(kJournal).has_value());
 }
 
+// A run ended after its new version took the drawing's name and before the copy took the
+// backup's; then someone (another user of a shared folder) put a file under the new version's
+// old name. The copy is still the pre-run version's only home: it becomes the backup.
+TEST(RecoveryTest, AFilePutUnderTheNewVersionsNameCannotMakeTheCopyGo) {
+  JournalEntry entry = Entry(Mode::copy, true);
+  MemoryEnv env;
+  env.MakeFolders("/w/Bak");
+  env.WriteFile("/w/d.jww", "old version");
+  entry.fileNumber = env.Info("/w/d.jww")->id.file;  // the file that was read
+  env.WriteFile("/w/Bak/.d.jww.tav1-1.old", "old version");
+  env.WriteFile("/w/.d.jww.tav1-1.new", "new version");
+  ASSERT_TRUE(env.Rename("/w/.d.jww.tav1-1.new", "/w/d.jww").IsOk());
+  env.WriteFile("/w/.d.jww.tav1-1.new", "planted");
+  env.WriteFile(kJournal, Journal(entry));
+
+  ASSERT_TRUE(RecoverBackupFolder(env, "/w/Bak").IsOk());
+  EXPECT_EQ(env.ReadFile("/w/d.jww"), "new version");
+  EXPECT_EQ(env.ReadFile("/w/Bak/d.jww"), "old version");
+  EXPECT_FALSE(env.ReadFile("/w/Bak/.d.jww.tav1-1.old").has_value());
+}
+
 TEST(RecoveryTest, AJournalCutInItsHeaderGoesAndOneOfAnotherUserStopsTheFolder) {
   MemoryEnv env;
   env.MakeFolders("/w/Bak");
