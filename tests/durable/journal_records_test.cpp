@@ -40,7 +40,8 @@ TEST(CodingTest, VarintsAndStringsReadBackAndRefuseWhatIsCut) {
   EXPECT_EQ(fixed, 0x01020304u);
   EXPECT_TRUE(in.AtEnd());
   // A string whose length runs past the end takes nothing.
-  coding::Reader cut(Bytes({0x05, 'a'}));
+  const std::string cutBytes = Bytes({0x05, 'a'});  // the reader only looks at it
+  coding::Reader cut(cutBytes);
   EXPECT_FALSE(cut.String(text));
   EXPECT_FALSE(cut.AtEnd());
 }
