@@ -210,6 +210,10 @@ RunResult RunJwwmemoWithLimits(const std::vector<std::string>& arguments, const 
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // The output files exist before the child runs: a child ended from outside before it opened
+  // them said nothing, which is no failure to read them.
+  TempDir::WriteBytes(outPath, "");
+  TempDir::WriteBytes(errPath, "");
   // Limits cannot be given through posix_spawn: the child sets them itself between fork and
   // exec, with async-signal-safe calls only.
   const pid_t child = fork();
