@@ -59,13 +59,21 @@ std::vector<std::string> DotDot(const std::string& folder) {
   return {folder + "a.jww", folder + "sub/../a.jww"};
 }
 
+// A link to a folder, where the system lets this process make one (wine cannot).
+bool MadeFolderLink(const std::string& target, const std::string& link) {
+  std::error_code failed;
+  fs::create_directory_symlink(target, link, failed);
+  return !failed;
+}
+
+// The cases below that need a link to a folder give no files where none can be made.
 std::vector<std::string> SharedBak(const std::string& folder) {
   // Two drawing folders whose Bak is one backup folder: their a.jww backups would be one file.
   fs::create_directories(folder + "common/Bak");
   for (const char* part : {"one", "two"}) {
     fs::create_directories(folder + part);
     TempDir::WriteBytes(folder + part + "/a.jww", DrawingBytes({.memo = part}));
-    fs::create_directory_symlink(folder + "common/Bak", folder + part + "/Bak");
+    if (!MadeFolderLink(folder + "common/Bak", folder + part + "/Bak")) return {};
   }
   return {folder + "one/a.jww", folder + "two/a.jww"};
 }
@@ -76,7 +84,7 @@ std::vector<std::string> ItsOwnBackup(const std::string& folder) {
   fs::create_directories(folder + "two");
   TempDir::WriteBytes(folder + "one/a.jww", DrawingBytes({.memo = "one"}));
   TempDir::WriteBytes(folder + "two/a.jww", DrawingBytes({.memo = "two"}));
-  fs::create_directory_symlink(folder + "two", folder + "one/Bak");
+  if (!MadeFolderLink(folder + "two", folder + "one/Bak")) return {};
   return {folder + "one/a.jww", folder + "two/a.jww"};
 }
 
@@ -101,6 +109,7 @@ TEST(IdentityTest, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::vector<std::string> files = c.make(dir.Folder());
+    if (files.empty()) continue;  // no links to folders here
     const auto before = Files(dir.Folder());
     for (const char* command : {"set", "restore"}) {
       std::vector<std::string> arguments{command};
@@ -120,6 +129,7 @@ TEST(IdentityTest, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsWritten) {
 TEST(IdentityTest, TwoFoldersSharingABakAreWrittenWithoutBackupsOrInTwoRuns) {
   TempDir dir;
   const std::vector<std::string> files = SharedBak(dir.Folder());
+  if (files.empty()) GTEST_SKIP() << "no links to folders here";
   const RunResult together = RunJwwmemo({"set", "--no-backup", "--line1", "X", files[0], files[1]});
   EXPECT_EQ(together.exitCode, 0) << together.err;
   for (const std::string& file : files) {

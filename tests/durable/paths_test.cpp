@@ -22,6 +22,16 @@ TEST(PathsTest, FolderAndNameOfAPath) {
   }
 }
 
+// A relative path as the system writes it: with backslashes on Windows.
+std::string Native(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
 TEST(PathsTest, AJournalRecordsPathsRelativeToItsFolderAndTakesThemBack) {
   struct Case {
     const char* folder;
@@ -33,9 +43,10 @@ TEST(PathsTest, AJournalRecordsPathsRelativeToItsFolderAndTakesThemBack) {
                         Case{"/shared/Bak", "/w/d.jww", "../../w/d.jww"},
                         Case{"/", "/d.jww", "d.jww"}}) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(RelativeTo(c.folder, c.path), c.relative);
+    EXPECT_EQ(RelativeTo(c.folder, c.path), Native(c.relative));
     const std::string back = Resolve(c.folder, RelativeTo(c.folder, c.path));
-    EXPECT_EQ(back, std::string(c.folder) + (std::string(c.folder) == "/" ? "" : "/") + c.relative);
+    EXPECT_EQ(back, std::string(c.folder) + (std::string(c.folder) == "/" ? "" : Native("/")) +
+                        Native(c.relative));
   }
 }
 

@@ -15,11 +15,21 @@ namespace {
 constexpr uint64_t kRoot = 1;
 constexpr int kMaxLinkDepth = 40;
 
+// The Windows build's code joins names with a backslash: both separate names there, as the
+// system's own paths do.
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
 std::vector<std::string> Split(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
+    if (i == path.size() || IsSeparator(path[i])) {
       if (i > start) parts.push_back(path.substr(start, i - start));
       start = i + 1;
     }
@@ -189,7 +199,7 @@ uint64_t MemoryEnv::VolumeFor(const std::string& path) const {
   size_t longest = 0;
   for (const auto& [folder, v] : m_volumes) {
     if (path.rfind(folder, 0) == 0 && folder.size() >= longest &&
-        (path.size() == folder.size() || path[folder.size()] == '/')) {
+        (path.size() == folder.size() || IsSeparator(path[folder.size()]))) {
       longest = folder.size();
       volume = v;
     }
@@ -224,7 +234,7 @@ Result<std::string> MemoryEnv::Resolve(const std::string& path, int depth) {
     Node& child = *m_nodes.at(found->second);
     if (child.symlink) {
       std::string target = child.linkTarget;
-      if (target.empty() || target[0] != '/') target = JoinParts(done) + "/" + target;
+      if (target.empty() || !IsSeparator(target[0])) target = JoinParts(done) + "/" + target;
       for (size_t k = i + 1; k < parts.size(); ++k) target += "/" + parts[k];
       return Resolve(target, depth + 1);
     }
