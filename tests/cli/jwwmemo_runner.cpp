@@ -77,8 +77,11 @@ RunResult Run(const std::vector<std::string>& arguments, const std::optional<std
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   const std::wstring folder = Wide(workingFolder);
+  // A run that is ended from outside gets no console: under wine the console host of a process
+  // ended early lives on, holding the test run's output open.
+  const DWORD consoleFlag = killAfterMilliseconds ? DETACHED_PROCESS : CREATE_NO_WINDOW;
   const BOOL started = ::CreateProcessW(
-      Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+      Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, consoleFlag,
       nullptr, workingFolder.empty() ? nullptr : folder.c_str(), &startup, &process);
   ::CloseHandle(in);
   ::CloseHandle(out);
