@@ -1,6 +1,8 @@
 // tav1: the window that edits the memo of many JWW drawings in one pass. "tav1 FILE..." adds
 // the named drawings to the table once the window is shown, as the file chooser would
-// (command_line.h); Qt's own options, such as -platform, still apply.
+// (command_line.h); Qt's own options, such as -platform, still apply. One window serves the
+// user on a display: while it runs, a further start hands its drawings to it and ends
+// (single_instance.h), so "Open with" on more drawings fills the same table.
 //
 // One hook for scripts/screenshot.sh, which has no way to drive the file dialog: the
 // environment variable TAV1_SCREENSHOT_FILES, when set, holds drawing paths, one a line, that
@@ -8,13 +10,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
-#include <QTimer>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/single_instance.h"
 #include "app/tav1_app.h"
-#include "app/tav1_view.h"
 
 namespace {
 
@@ -30,15 +32,28 @@ std::vector<std::string> ScreenshotFiles() {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  tav1::CTav1App tav1App;
-  if (!tav1App.InitInstance()) return 1;
   // QApplication has taken its own options out of the arguments by now.
   std::vector<std::string> paths =
       tav1::FilesFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
   if (paths.empty()) paths = ScreenshotFiles();
-  if (!paths.empty()) {
-    // After the window is shown, so that a refusal's message box has it as its owner.
-    QTimer::singleShot(0, [&tav1App, paths] { tav1App.View().AddDroppedPaths(paths); });
+
+  tav1::SingleInstance instance(tav1::SingleInstance::ServerName());
+  switch (instance.Start(paths)) {
+    case tav1::SingleInstance::Role::handedOver:
+      return 0;
+    case tav1::SingleInstance::Role::alone:
+      // The window still opens, with this start's drawings; only later starts open their own.
+      std::fprintf(stderr, "tav1: %s; this window runs on its own\n",
+                   qUtf8Printable(instance.Problem()));
+      break;
+    case tav1::SingleInstance::Role::running:
+      break;
   }
+
+  tav1::CTav1App tav1App;
+  if (!tav1App.InitInstance()) return 1;
+  QObject::connect(&instance, &tav1::SingleInstance::OpenRequested,
+                   [&tav1App](const std::vector<std::string>& handed) { tav1App.OpenFiles(handed); });
+  if (!paths.empty()) tav1App.OpenFiles(paths);
   return QApplication::exec();
 }
