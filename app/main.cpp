@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QGuiApplication>
+#include <QWindow>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +21,19 @@
 #include "app/tav1_app.h"
 
 namespace {
+
+// A desktop that started this program with startup notification (X11's DESKTOP_STARTUP_ID)
+// shows that it is starting until a window of the program appears. When the drawings went to
+// the window that runs already, none will: Qt ends the notification when it first shows a
+// window, so a window of one pixel, outside the screen and never taking input, is shown and
+// closed at once.
+void EndStartupNotification() {
+  QWindow window;
+  window.setFlags(Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+  window.setGeometry(-10, -10, 1, 1);
+  window.show();
+  window.close();
+}
 
 std::vector<std::string> ScreenshotFiles() {
   std::vector<std::string> paths;
@@ -31,6 +46,8 @@ std::vector<std::string> ScreenshotFiles() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Qt takes the variable out of the environment as it starts.
+  const bool startupNotified = qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID");
   QApplication application(argc, argv);
   // QApplication has taken its own options out of the arguments by now.
   std::vector<std::string> paths =
@@ -40,6 +57,7 @@ int main(int argc, char* argv[]) {
   tav1::SingleInstance instance(tav1::SingleInstance::ServerName());
   switch (instance.Start(paths)) {
     case tav1::SingleInstance::Role::handedOver:
+      if (startupNotified && QGuiApplication::platformName() == u"xcb") EndStartupNotification();
       return 0;
     case tav1::SingleInstance::Role::alone:
       // The window still opens, with this start's drawings; only later starts open their own.
