@@ -266,8 +266,9 @@ LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT& data) {
 void CMainFrame::OpenFiles(std::vector<std::string> nativePaths) {
   if (m_window == nullptr) return;
   if (IsIconic(m_window)) ShowWindow(m_window, SW_RESTORE);
-  // A message box or the progress window of a command, owned by the frame, comes along.
-  SetForegroundWindow(m_window);
+  // A message box or the progress window of a command, owned by the frame, comes along and
+  // keeps the keyboard.
+  SetForegroundWindow(GetLastActivePopup(m_window));
   if (nativePaths.empty()) return;
   m_waitingFiles.insert(m_waitingFiles.end(), std::make_move_iterator(nativePaths.begin()),
                         std::make_move_iterator(nativePaths.end()));

@@ -15,9 +15,10 @@ std::wstring EncodeOpenRequest(const std::vector<std::wstring>& paths) {
 
 bool IsAbsolutePath(const std::wstring& path) {
   const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  const bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') ||
-                                          (path[0] >= L'a' && path[0] <= L'z')) &&
-                     path[1] == L':' && separator(path[2]);
+  const bool drive =
+      path.size() >= 3 &&
+      ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+      path[1] == L':' && separator(path[2]);
   const bool share = path.size() >= 3 && separator(path[0]) && separator(path[1]);
   return drive || share;
 }

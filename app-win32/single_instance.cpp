@@ -73,12 +73,11 @@ SingleInstance::Role SingleInstance::Start(const std::vector<std::string>& paths
 
   const ULONGLONG end = GetTickCount64() + kWaitMilliseconds;
   for (;;) {
-    m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                   sizeof(Record), name.c_str());
+    m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Record),
+                                   name.c_str());
     const DWORD created = GetLastError();
     if (m_mapping == nullptr) {
-      m_problem = L"cannot make the record " + name + L" (error " +
-                  std::to_wstring(created) + L")";
+      m_problem = L"cannot make the record " + name + L" (error " + std::to_wstring(created) + L")";
       return Role::alone;
     }
     m_record = static_cast<Record*>(
@@ -129,8 +128,7 @@ bool SingleInstance::SendTo(HWND frame, const std::vector<std::wstring>& paths) 
 
 void SingleInstance::Publish(HWND frame) {
   if (m_record == nullptr) return;
-  InterlockedExchange64(&m_record->frame,
-                        static_cast<LONG64>(reinterpret_cast<LONG_PTR>(frame)));
+  InterlockedExchange64(&m_record->frame, static_cast<LONG64>(reinterpret_cast<LONG_PTR>(frame)));
 }
 
 }  // namespace tav1::win

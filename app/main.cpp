@@ -70,8 +70,9 @@ int main(int argc, char* argv[]) {
 
   tav1::CTav1App tav1App;
   if (!tav1App.InitInstance()) return 1;
-  QObject::connect(&instance, &tav1::SingleInstance::OpenRequested,
-                   [&tav1App](const std::vector<std::string>& handed) { tav1App.OpenFiles(handed); });
+  QObject::connect(
+      &instance, &tav1::SingleInstance::OpenRequested,
+      [&tav1App](const std::vector<std::string>& handed) { tav1App.OpenFiles(handed); });
   if (!paths.empty()) tav1App.OpenFiles(paths);
   return QApplication::exec();
 }

@@ -70,9 +70,12 @@ SingleInstance::Role SingleInstance::Start(const std::vector<std::string>& nativ
     return Role::alone;
   }
   switch (TryHandOver(nativePaths)) {
-    case HandOver::taken: return Role::handedOver;
-    case HandOver::failed: return Role::alone;
-    case HandOver::noWindow: break;
+    case HandOver::taken:
+      return Role::handedOver;
+    case HandOver::failed:
+      return Role::alone;
+    case HandOver::noWindow:
+      break;
   }
   // No window listens: a socket file still there was left by one that ended without removing
   // it (a crash). Removed under the lock, so it cannot be the socket of a window just started.
@@ -80,7 +83,8 @@ SingleInstance::Role SingleInstance::Start(const std::vector<std::string>& nativ
   m_server = new QLocalServer(this);
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!m_server->listen(m_serverName)) {
-    m_problem = QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
+    m_problem =
+        QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
     delete m_server;
     m_server = nullptr;
     return Role::alone;
@@ -115,10 +119,10 @@ SingleInstance::HandOver SingleInstance::TryHandOver(const std::vector<std::stri
     if (deadline.hasExpired()) break;
   }
   if (answer != expected) {
-    m_problem = QStringLiteral("the running window did not take the drawings (%1)")
-                    .arg(socket.state() == QLocalSocket::ConnectedState
-                             ? QStringLiteral("no answer")
-                             : socket.errorString());
+    m_problem =
+        QStringLiteral("the running window did not take the drawings (%1)")
+            .arg(socket.state() == QLocalSocket::ConnectedState ? QStringLiteral("no answer")
+                                                                : socket.errorString());
     return HandOver::failed;
   }
   return HandOver::taken;

@@ -81,7 +81,9 @@ class FileSelection final : public IDataObject {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&m_references));
+  }
   ULONG STDMETHODCALLTYPE Release() override {
     const LONG left = InterlockedDecrement(&m_references);
     if (left == 0) delete this;
@@ -370,7 +372,8 @@ TEST_F(InstanceTest, ExplorersDropOnTheOpenVerbHandsTheWholeSelectionToTheRunnin
 
 TEST_F(InstanceTest, ExplorersDropWithoutAWindowOpensOneWithTheSelection) {
   std::vector<std::wstring> selection;
-  for (const char* name : {"b.jww", "a.jww"}) selection.push_back(WidePath(MakeDrawing(name, name)));
+  for (const char* name : {"b.jww", "a.jww"})
+    selection.push_back(WidePath(MakeDrawing(name, name)));
   DropTargetRegistration registration;
   EXPECT_EQ(DropOnTheOpenVerb(selection), static_cast<DWORD>(DROPEFFECT_COPY));
 

@@ -26,13 +26,12 @@ TEST(OpenRequestTest, IsTheHeaderThenEachPathEndedByAZeroThenAZero) {
   };
   const Case cases[] = {
       {"no_drawings_only_the_window", {}, "tav1 open 1\n\0"s},
-      {"two_drawings_in_order",
-       {"/d/b.jww", "/d/a.jww"},
-       "tav1 open 1\n/d/b.jww\0/d/a.jww\0\0"s},
+      {"two_drawings_in_order", {"/d/b.jww", "/d/a.jww"}, "tav1 open 1\n/d/b.jww\0/d/a.jww\0\0"s},
       // The file system's bytes as they are: UTF-8 here, a name in EUC-JP there.
       {"names_in_any_encoding",
        {"/図面/図1.jww", "/d/\xbf\xde.jww"},
-       "tav1 open 1\n/\xe5\x9b\xb3\xe9\x9d\xa2/\xe5\x9b\xb3" "1.jww\0/d/\xbf\xde.jww\0\0"s},
+       "tav1 open 1\n/\xe5\x9b\xb3\xe9\x9d\xa2/\xe5\x9b\xb3"
+       "1.jww\0/d/\xbf\xde.jww\0\0"s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,8 +88,7 @@ TEST(OpenRequestTest, RefusesARequestLongerThanItsLimitWithoutKeepingIt) {
 }
 
 TEST(OpenRequestTest, AnIncompleteRequestStaysIncomplete) {
-  for (const std::string& bytes : {"tav1 op"s, "tav1 open 1\n"s,
-                                   "tav1 open 1\n/a.jww\0/b"s}) {
+  for (const std::string& bytes : {"tav1 op"s, "tav1 open 1\n"s, "tav1 open 1\n/a.jww\0/b"s}) {
     SCOPED_TRACE(bytes);
     OpenRequestReader reader;
     EXPECT_EQ(reader.Feed(Bytes(bytes)), State::incomplete);

@@ -118,13 +118,12 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsDrawingsToTheRunningWindowAndEnds)
   EXPECT_FALSE(app.MainFrame().isMinimized()) << "the window comes to the front";
 
   // As the add button: a drawing already in the table skipped without a word, a refusal told.
-  EXPECT_EQ(StartAgain({QStringLiteral("a.jww"), QStringLiteral("c.jww"),
-                        QStringLiteral("broken.jww")}),
-            0);
+  EXPECT_EQ(
+      StartAgain({QStringLiteral("a.jww"), QStringLiteral("c.jww"), QStringLiteral("broken.jww")}),
+      0);
   ASSERT_TRUE(TableHolds(3));
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"a.jww", "b.jww", "c.jww"}));
-  EXPECT_EQ(messages,
-            std::vector<std::string>{"broken.jww" + std::string(kMsgSuffixNotReadable)});
+  EXPECT_EQ(messages, std::vector<std::string>{"broken.jww" + std::string(kMsgSuffixNotReadable)});
 
   // One folder to a table.
   messages.clear();
@@ -199,7 +198,8 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedWindowIsTakenOver) {
   ASSERT_TRUE(TableHolds(1));
   EXPECT_EQ(QFileInfo(QString::fromStdString(socketPath)).permissions() &
                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-            QFile::Permissions()) << "only the user may connect";
+            QFile::Permissions())
+      << "only the user may connect";
 }
 
 TEST_F(SingleInstanceTest, OfStartsAtTheSameMomentOneBecomesTheWindowAndTheOthersHandOver) {
