@@ -3,8 +3,11 @@
 #include <shellapi.h>
 
 #include <cwctype>
+#include <iterator>
+#include <optional>
 #include <utility>
 
+#include "app-win32/open_request.h"
 #include "app-win32/resource.h"
 #include "app-win32/tav1_view.h"
 #include "app-win32/win_text.h"
@@ -19,6 +22,9 @@ constexpr DWORD kFrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICK
 constexpr DWORD kFrameExStyle = WS_EX_CLIENTEDGE;  // the sunken client edge of the frame
 // Polls for the end of a command when a close was asked for in its middle.
 constexpr UINT_PTR kCloseTimer = 1;
+// Adds handed-over drawings once the window waits for the user.
+constexpr UINT_PTR kOpenTimer = 2;
+constexpr UINT kOpenRetryMilliseconds = 100;
 
 bool IsDrawingName(const std::wstring& path) {
   if (path.size() < 4) return false;
@@ -108,6 +114,8 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case WM_COPYDATA:
+      return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_ACTIVATE:
       // The field the user was in gets the keyboard back when the window is active again.
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -141,6 +149,10 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(m_window);
       return 0;
     case WM_TIMER:
+      if (wParam == kOpenTimer) {
+        AddWaitingFiles();
+        return 0;
+      }
       if (wParam == kCloseTimer && m_view && !m_view->CommandRunning()) {
         KillTimer(m_window, kCloseTimer);
         PostMessageW(m_window, WM_CLOSE, 0, 0);
@@ -239,6 +251,45 @@ void CMainFrame::OnDropFiles(HDROP drop) {
   }
   DragFinish(drop);
   if (!paths.empty() && m_view) m_view->AddPaths(std::move(paths));
+}
+
+LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT& data) {
+  std::optional<std::vector<std::wstring>> paths = DecodeOpenRequest(data);
+  if (!paths) return FALSE;
+  std::vector<std::string> nativePaths;
+  for (const std::wstring& path : *paths) nativePaths.push_back(ToUtf8(path));
+  // The sender waits for this answer: the adding, which may wait for the user, comes later.
+  OpenFiles(std::move(nativePaths));
+  return TRUE;
+}
+
+void CMainFrame::OpenFiles(std::vector<std::string> nativePaths) {
+  if (m_window == nullptr) return;
+  if (IsIconic(m_window)) ShowWindow(m_window, SW_RESTORE);
+  // A message box or the progress window of a command, owned by the frame, comes along and
+  // keeps the keyboard.
+  SetForegroundWindow(GetLastActivePopup(m_window));
+  if (nativePaths.empty()) return;
+  m_waitingFiles.insert(m_waitingFiles.end(), std::make_move_iterator(nativePaths.begin()),
+                        std::make_move_iterator(nativePaths.end()));
+  SetTimer(m_window, kOpenTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void CMainFrame::AddWaitingFiles() {
+  // Timers also fire in the message loops of a command's message boxes and progress window,
+  // and of a menu: the drawings wait for their end.
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &thread) &&
+                      (thread.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
+  if (!m_view || m_view->CommandRunning() || inMenu) {
+    SetTimer(m_window, kOpenTimer, kOpenRetryMilliseconds, nullptr);
+    return;
+  }
+  KillTimer(m_window, kOpenTimer);
+  std::vector<std::string> paths;
+  paths.swap(m_waitingFiles);
+  if (!paths.empty()) m_view->AddPaths(std::move(paths));
 }
 
 int CMainFrame::Run() {

@@ -1,5 +1,6 @@
 #include "app/tav1_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,7 +12,17 @@
 
 namespace tav1 {
 
-CTav1App::CTav1App(platform::Env& env) : m_env(env) {}
+namespace {
+
+// How often drawings that wait for a busy window try again.
+constexpr int kBusyRetryMilliseconds = 100;
+
+}  // namespace
+
+CTav1App::CTav1App(platform::Env& env) : m_env(env) {
+  m_addTimer.setSingleShot(true);
+  QObject::connect(&m_addTimer, &QTimer::timeout, [this] { AddWaitingFiles(); });
+}
 
 CTav1App::~CTav1App() = default;
 
@@ -44,6 +55,48 @@ bool CTav1App::InitInstance() {
   m_frame->setWindowTitle(Caption());
   m_frame->show();
   return true;
+}
+
+void CTav1App::OpenFiles(const std::vector<std::string>& nativePaths) {
+  if (!m_frame) return;
+  BringToFront();
+  m_waitingFiles.insert(m_waitingFiles.end(), nativePaths.begin(), nativePaths.end());
+  // From the event loop, never inside the caller: the window is shown first (a refusal's
+  // message box needs it as its owner), and a request that arrives while a command waits in
+  // its progress window or a message is not run inside that command.
+  if (!m_waitingFiles.empty() && !m_addTimer.isActive()) m_addTimer.start(0);
+}
+
+bool CTav1App::Busy() const {
+  // A command takes events only while its progress window exists (it is made at the
+  // command's first file) or while it shows a dialog: these are exactly the moments at which
+  // a request can come in during a command.
+  return QApplication::activeModalWidget() != nullptr ||
+         QApplication::activePopupWidget() != nullptr ||
+         (m_view != nullptr && m_view->ProgressDialog() != nullptr);
+}
+
+void CTav1App::BringToFront() {
+  m_frame->setWindowState(m_frame->windowState() & ~Qt::WindowMinimized);
+  m_frame->show();
+  m_frame->raise();
+  m_frame->activateWindow();
+  // A dialog that is open stays in front of the window and keeps the keyboard.
+  if (QWidget* dialog = QApplication::activeModalWidget()) {
+    dialog->raise();
+    dialog->activateWindow();
+  }
+}
+
+void CTav1App::AddWaitingFiles() {
+  if (m_waitingFiles.empty()) return;
+  if (Busy()) {
+    m_addTimer.start(kBusyRetryMilliseconds);
+    return;
+  }
+  std::vector<std::string> paths;
+  paths.swap(m_waitingFiles);
+  m_view->AddDroppedPaths(std::move(paths));
 }
 
 }  // namespace tav1

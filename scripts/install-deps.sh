@@ -6,7 +6,8 @@
 #   build    compilers, CMake, the libraries, Qt, the form's fonts and xvfb (scripts/run.sh)
 #   package  what scripts/package.sh needs: the Debian package's tools and validators, NSIS,
 #            zip and the guide's Markdown-to-HTML converter
-#   test     clang and its sanitizer runtimes, wine, and everything of the package group
+#   test     clang and its sanitizer runtimes, wine, xdotool (to steer the window on a virtual
+#            X server by hand) and everything of the package group
 #   windows  the mingw-w64 cross compilers and what the Windows build takes from Debian
 #            (with the installer, the zip and the guide it packs)
 #
@@ -41,7 +42,7 @@ for group in "${groups[@]}"; do
       packages+=("${package_tools[@]}")
       ;;
     test)
-      packages+=(clang-14 libclang-rt-14-dev imagemagick wine wine64 "${package_tools[@]}")
+      packages+=(clang-14 libclang-rt-14-dev imagemagick wine wine64 xdotool "${package_tools[@]}")
       ;;
     windows)
       packages+=(

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs and uninstalls the Windows installer silently under wine, in a fresh wine prefix,
 # and checks what each step leaves: the programs (byte for byte those of the build), the
-# Start-menu shortcut, "Open with" for .jww and the entry in the list of installed programs;
+# Start-menu shortcut, "Open with" for .jww (for a whole selection at once, through the drop
+# target tav1.exe serves) and the entry in the list of installed programs;
 # then that uninstalling leaves no file and no registry key of the program behind.
 #   scripts/test-windows-installer.sh [BUILD]   (default build-windows; needs BUILD/packages
 #                                                from scripts/package-windows.sh)
@@ -97,8 +98,26 @@ check "jwwmemo.exe runs and tells its version" \
   bash -c '[[ "$(wine "$1" --version | tr -d "\r")" == "jwwmemo $2" ]]' _ "$install_dir/jwwmemo.exe" "$version"
 check "\"Open with\" offers tav1 for .jww" \
   reg_has 'HKCU\Software\Classes\.jww\OpenWithProgids' /v Tav1.JwwDrawing
-check "the drawing type opens tav1.exe" \
-  bash -c 'wine reg query "HKCU\\Software\\Classes\\Tav1.JwwDrawing\\shell\\open\\command" /ve 2>/dev/null | grep -q "tav1.exe\" \"%1\""'
+reg_value() {  # reg_value KEY VALUE|/ve: the value's data, as reg query prints it
+  wine reg query "$1" $([[ $2 == /ve ]] && echo /ve || echo "/v $2") 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *[^ ].*  *REG_SZ  *//p'
+}
+drop_clsid="{140E2F9D-B5D2-40E0-A9D2-99597C55428A}"
+installed_exe=$(winepath -w "$install_dir/tav1.exe" 2>/dev/null | tr -d '\r')
+# Several selected drawings reach one start: the verb takes any number at once ("Player"),
+# through the drop target that tav1.exe serves when COM starts it; "%1" stays for programs
+# that start the verb by its command.
+for verb in 'HKCU\Software\Classes\Tav1.JwwDrawing\shell\open' \
+            'HKCU\Software\Classes\Applications\tav1.exe\shell\open'; do
+  check "$verb takes a whole selection (MultiSelectModel Player)" \
+    test "$(reg_value "$verb" MultiSelectModel)" == Player
+  check "$verb drops the selection on tav1's drop target" \
+    test "$(reg_value "$verb\\DropTarget" CLSID)" == "$drop_clsid"
+  check "$verb's command opens one drawing with tav1.exe" \
+    test "$(reg_value "$verb\\command" /ve)" == "\"$installed_exe\" \"%1\""
+done
+check "the drop target is served by the installed tav1.exe" \
+  test "$(reg_value "HKCU\\Software\\Classes\\CLSID\\$drop_clsid\\LocalServer32" /ve)" == "\"$installed_exe\""
 check "listed among installed programs, version $version" \
   bash -c 'wine reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tav1" /v DisplayVersion 2>/dev/null | grep -q "$1"' _ "$version"
 check "nothing written outside the user's folders" \

@@ -19,6 +19,9 @@ ManifestDPIAware true
 !define APPKEY "Tav1"
 ; The registry's name of the drawing type that "Open with" offers tav1 for.
 !define PROGID "Tav1.JwwDrawing"
+; The drop target through which Explorer hands tav1.exe a whole selection of drawings
+; (app-win32/drop_target.h); tav1.exe serves it when COM starts it with -Embedding.
+!define DROPCLSID "{140E2F9D-B5D2-40E0-A9D2-99597C55428A}"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APPKEY}"
 !define SHORTCUT "$SMPROGRAMS\${APPNAME}.lnk"
 
@@ -64,14 +67,24 @@ Section "Install"
 
   ; "Open with" for .jww: the drawing type names tav1 as a program that opens it, without
   ; taking the files from the program that opens them by default (Jw_cad, usually).
+  ; The verb takes any number of selected drawings in one go ("Player"): Explorer makes the
+  ; drop target through COM and drops the whole selection on it, so one start gets every
+  ; drawing. A command line holds one drawing per start ("%1"), and Explorer offers such a
+  ; verb for at most 15 of them; it stays for programs that start the verb themselves.
   WriteRegStr HKCU "Software\Classes\${PROGID}" "" "JWW図面"
   WriteRegStr HKCU "Software\Classes\${PROGID}\DefaultIcon" "" "$INSTDIR\tav1.exe,0"
   WriteRegStr HKCU "Software\Classes\${PROGID}\shell\open" "FriendlyAppName" "${APPNAME}"
+  WriteRegStr HKCU "Software\Classes\${PROGID}\shell\open" "MultiSelectModel" "Player"
   WriteRegStr HKCU "Software\Classes\${PROGID}\shell\open\command" "" '"$INSTDIR\tav1.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\${PROGID}\shell\open\DropTarget" "CLSID" "${DROPCLSID}"
   WriteRegStr HKCU "Software\Classes\.jww\OpenWithProgids" "${PROGID}" ""
   WriteRegStr HKCU "Software\Classes\Applications\tav1.exe" "FriendlyAppName" "${APPNAME}"
   WriteRegStr HKCU "Software\Classes\Applications\tav1.exe\SupportedTypes" ".jww" ""
+  WriteRegStr HKCU "Software\Classes\Applications\tav1.exe\shell\open" "MultiSelectModel" "Player"
   WriteRegStr HKCU "Software\Classes\Applications\tav1.exe\shell\open\command" "" '"$INSTDIR\tav1.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\Applications\tav1.exe\shell\open\DropTarget" "CLSID" "${DROPCLSID}"
+  WriteRegStr HKCU "Software\Classes\CLSID\${DROPCLSID}" "" "${APPNAME}"
+  WriteRegStr HKCU "Software\Classes\CLSID\${DROPCLSID}\LocalServer32" "" '"$INSTDIR\tav1.exe"'
 
   WriteRegStr HKCU "Software\${APPKEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayName" "${APPNAME}"
@@ -104,6 +117,7 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKCU "Software\Classes\.jww"
   DeleteRegKey HKCU "Software\Classes\${PROGID}"
   DeleteRegKey HKCU "Software\Classes\Applications\tav1.exe"
+  DeleteRegKey HKCU "Software\Classes\CLSID\${DROPCLSID}"
   DeleteRegKey HKCU "Software\${APPKEY}"
   DeleteRegKey HKCU "${UNINSTKEY}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'

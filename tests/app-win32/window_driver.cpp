@@ -76,6 +76,15 @@ WindowDriver::WindowDriver(const std::vector<std::wstring>& arguments, bool wait
                       &startup, &m_process)) {
     return;
   }
+  WaitForWindow(waitForStartFiles);
+}
+
+WindowDriver::WindowDriver(const PROCESS_INFORMATION& started, bool waitForStartFiles)
+    : m_process(started) {
+  WaitForWindow(waitForStartFiles);
+}
+
+void WindowDriver::WaitForWindow(bool waitForStartFiles) {
   WaitForInputIdle(m_process.hProcess, 20000);
   // The frame is found once it shows, with its form.
   WaitFor([this] {

@@ -19,6 +19,9 @@ class WindowDriver {
   // line.
   explicit WindowDriver(const std::vector<std::wstring>& arguments = {},
                         bool waitForStartFiles = true);
+  // Takes over a tav1.exe started otherwise (the driver closes its handles) and waits for its
+  // window as above.
+  explicit WindowDriver(const PROCESS_INFORMATION& started, bool waitForStartFiles = true);
   ~WindowDriver();
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;
@@ -71,6 +74,7 @@ class WindowDriver {
 
  private:
   void WaitForCommand();
+  void WaitForWindow(bool waitForStartFiles);
 
   PROCESS_INFORMATION m_process{};
   HWND m_frame = nullptr;
