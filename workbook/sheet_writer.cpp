@@ -115,9 +115,9 @@ std::optional<std::string> WriteWith(const std::string& path, const EncodedTable
     return "\"" + sheetName + "\" cannot name a sheet";
   }
   lxw_format* text = workbook_add_format(book);
-  format_set_num_format(text, "@");
+  format_set_num_format_index(text, 49);  // "@", the built-in text format
   lxw_format* header = workbook_add_format(book);
-  format_set_num_format(header, "@");
+  format_set_num_format_index(header, 49);
   format_set_bold(header);
 
   const auto columns = static_cast<lxw_col_t>(table.widths.size());
