@@ -1,5 +1,7 @@
-# Writes OUTPUT, a C++ file that defines tav1::test::WorkbookFixtures(): each file of FILES by
-# its name, with its bytes (byte arrays, which have no length limit as literals do).
+# Writes OUTPUT, a C++ file that defines tav1::test::WorkbookFixtures(): each file of FILES
+# (separated by "|") by its name, with its bytes (byte arrays, which have no length limit as
+# literals do).
+string(REPLACE "|" ";" FILES "${FILES}")
 set(arrays "")
 set(entries "")
 set(index 0)
