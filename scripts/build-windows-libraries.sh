@@ -88,7 +88,9 @@ echo "== Building minizip, expat and libxlsxwriter for $host"
 # iowin32.c there), with the headers it installs.
 unpack minizip
 m=$work/minizip
-compile_library minizip -- "$m/ioapi.c" "$m/mztools.c" "$m/unzip.c" "$m/zip.c" "$m/iowin32.c"
+# (Its CRC table pointer is unsigned long where zlib's is unsigned int: the same 32 bits on
+# Windows, where long has 32; the compiler's warning about it says nothing here.)
+compile_library minizip -Wno-incompatible-pointer-types -- "$m/ioapi.c" "$m/mztools.c" "$m/unzip.c" "$m/zip.c" "$m/iowin32.c"
 mkdir -p "$prefix/include/minizip"
 cp "$m"/{crypt.h,ioapi.h,mztools.h,unzip.h,zip.h,iowin32.h} "$prefix/include/minizip/"
 
