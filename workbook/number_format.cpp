@@ -10,6 +10,8 @@
 namespace workbook {
 namespace {
 
+constexpr size_t kMaxFormatCode = 1024;
+
 // ---- Decimal digits, rounded as a spreadsheet rounds: the value's 15 significant digits,
 // then half away from zero at the place shown (2.675 with two decimals shows 2.68).
 
@@ -145,7 +147,7 @@ size_t SkipUnit(std::string_view code, size_t at) {
   return at + 1;
 }
 
-std::vector<std::string_view> Sections(std::string_view code) {
+std::vector<std::string_view> SplitSections(std::string_view code) {
   std::vector<std::string_view> sections;
   size_t start = 0;
   for (size_t at = 0; at < code.size();) {
@@ -739,23 +741,40 @@ std::string FormatGeneral(double value) {
          (fixed.fraction.empty() ? "" : "." + fixed.fraction);
 }
 
-std::string FormatNumber(double value, std::string_view formatCode, bool date1904) {
+// The code read once: each section's tokens.
+struct NumberFormat::Sections {
+  std::vector<std::vector<Token>> tokens;
+};
+
+NumberFormat::NumberFormat(std::string_view code) {
+  // Spreadsheets keep codes of at most 255 characters; a longer one is no spreadsheet's.
+  if (code.empty() || code.size() > kMaxFormatCode) return;
+  auto sections = std::make_shared<Sections>();
+  for (std::string_view section : SplitSections(code)) {
+    sections->tokens.push_back(Tokens(section));
+  }
+  m_sections = std::move(sections);
+}
+
+std::string NumberFormat::Show(double value, bool date1904) const {
   if (std::isnan(value) || std::isinf(value)) return "#NUM!";
-  if (formatCode.empty()) return FormatGeneral(value);
-  const std::vector<std::string_view> sections = Sections(formatCode);
+  if (!m_sections) return FormatGeneral(value);
+  const std::vector<std::vector<Token>>& sections = m_sections->tokens;
   // Sections: positive;negative;zero;text. A negative number in a section of its own shows
   // no minus sign of its own; in the first section it does.
-  if (value < 0 && sections.size() >= 2) {
-    return FormatSection(-value, Tokens(sections[1]), date1904);
-  }
-  if (value == 0 && sections.size() >= 3) return FormatSection(0, Tokens(sections[2]), date1904);
-  const std::vector<Token> tokens = Tokens(sections[0]);
+  if (value < 0 && sections.size() >= 2) return FormatSection(-value, sections[1], date1904);
+  if (value == 0 && sections.size() >= 3) return FormatSection(0, sections[2], date1904);
+  const std::vector<Token>& tokens = sections[0];
   if (value < 0) {
     const bool date = Has(tokens, Kind::date) || Has(tokens, Kind::elapsed);
     if (date) return FormatGeneral(value);
     return "-" + FormatSection(-value, tokens, date1904);
   }
   return FormatSection(value, tokens, date1904);
+}
+
+std::string FormatNumber(double value, std::string_view formatCode, bool date1904) {
+  return NumberFormat(formatCode).Show(value, date1904);
 }
 
 }  // namespace workbook

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,21 @@ namespace workbook {
 // and 50 to 58 the Japanese date forms); nothing for an id that has none.
 std::optional<std::string_view> BuiltinNumberFormat(uint32_t id);
 
-// `value` under `formatCode` ("General" when empty). Dates count days from 1899-12-30 (with
-// the 1900 system's phantom 1900-02-29 at 60) or, with `date1904`, from 1904-01-01.
+// A format code read once, to show any number of values.
+class NumberFormat {
+ public:
+  // General when empty, and for a code longer than 1024 characters (spreadsheets keep 255).
+  explicit NumberFormat(std::string_view code);
+  // `value` under the code. Dates count days from 1899-12-30 (with the 1900 system's phantom
+  // 1900-02-29 at 60) or, with `date1904`, from 1904-01-01.
+  std::string Show(double value, bool date1904 = false) const;
+
+ private:
+  struct Sections;
+  std::shared_ptr<const Sections> m_sections;  // none for General
+};
+
+// NumberFormat(formatCode).Show(value, date1904).
 std::string FormatNumber(double value, std::string_view formatCode, bool date1904 = false);
 
 // General alone: whole numbers in full up to 15 digits, others rounded to 15 significant

@@ -175,16 +175,21 @@ class Styles : public XmlHandler {
   }
   void Text(std::string_view) override {}
 
-  // The format code of cell format `style` (General when it has none).
-  std::string_view CodeOf(uint32_t style) const {
-    if (style >= m_cellFormats.size()) return {};
-    const uint32_t id = m_cellFormats[style];
-    if (const auto custom = m_codes.find(id); custom != m_codes.end()) return custom->second;
-    return BuiltinNumberFormat(id).value_or("");
+  // The number format of cell format `style` (General when it has none), each read once.
+  const NumberFormat& FormatOf(uint32_t style) const {
+    const uint32_t id = style < m_cellFormats.size() ? m_cellFormats[style] : 0;
+    auto known = m_formats.find(id);
+    if (known == m_formats.end()) {
+      std::string_view code = BuiltinNumberFormat(id).value_or("");
+      if (const auto custom = m_codes.find(id); custom != m_codes.end()) code = custom->second;
+      known = m_formats.emplace(id, NumberFormat(code)).first;
+    }
+    return known->second;
   }
 
  private:
   std::map<uint32_t, std::string> m_codes;
+  mutable std::map<uint32_t, NumberFormat> m_formats;
   std::vector<uint32_t> m_cellFormats;
   bool m_inCellFormats = false;
 };
@@ -377,7 +382,7 @@ class Worksheet : public XmlHandler {
       const auto [end, error] =
           std::from_chars(m_value.data(), m_value.data() + m_value.size(), number);
       if (error == std::errc() && end == m_value.data() + m_value.size()) {
-        text = FormatNumber(number, m_styles.CodeOf(m_style), m_date1904);
+        text = m_styles.FormatOf(m_style).Show(number, m_date1904);
       } else {
         text = m_value;
       }

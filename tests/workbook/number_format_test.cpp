@@ -73,6 +73,7 @@ TEST(NumberFormat, DigitPlaceholdersRoundHalfUpOnTheShownDigits) {
       {7, "General\" pcs\"", "7 pcs"},
       {0.5, "# ?/?", "0.5"},  // fractions: as General
   });
+  EXPECT_EQ(FormatNumber(5, std::string(2000, '0')), "5");  // no spreadsheet's code: General
 }
 
 TEST(NumberFormat, DatesAndTimesCountFromTheWorkbooksFirstDay) {

@@ -158,7 +158,9 @@ TEST(SheetWriter, ReplacesAnOldWorkbookWholeAndWritesUnderAnyName) {
   ASSERT_FALSE(read.error) << *read.error;
   EXPECT_EQ(read.sheet.rows.size(), 2u);
   // Nothing else is left in the folder: the new file took the name.
-  EXPECT_EQ(TempDir::NamesIn(japanese), (std::set<std::string>{"メモ①.xlsx"}));
+  const platform::Result<std::vector<std::string>> names = env.List(japanese);
+  ASSERT_TRUE(names.IsOk()) << names.GetStatus().Message();
+  EXPECT_EQ(*names, (std::vector<std::string>{"メモ①.xlsx"}));
 }
 
 TEST(SheetWriter, RefusesTextsNoSpreadsheetCanHoldAndLeavesNoFile) {
