@@ -54,7 +54,8 @@ if ((${#missing[@]})); then
   (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only "${missing[@]}")
 fi
 
-# Building: each package unpacked afresh (Debian's patches applied) in DIR/work.
+# Building: each package unpacked afresh (Debian's patches applied) in DIR/work. apt-get has
+# checked the files against the archive's signed index already; dpkg-source need not.
 work=$dir/work
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/lib" "$prefix/include"
@@ -121,4 +122,5 @@ compile_library xlsxwriter -DUSE_SYSTEM_MINIZIP -I"$x/include" -- \
 cp -r "$x/include/xlsxwriter.h" "$x/include/xlsxwriter" "$prefix/include/"
 
 echo "$recipe" >"$prefix/recipe"
+rm -rf "$work"  # the unpacked sources and objects (150 MB): the sources stay packed
 echo "build-windows-libraries: $(paste -sd' ' "$prefix/versions") in $((SECONDS - start)) s"
