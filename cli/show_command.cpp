@@ -78,7 +78,8 @@ std::optional<std::string> LoadFailure(const ShowOptions& options, size_t i,
 
 // A workbook holds UTF-8 text only: a name or line that is not (a name on Linux) is the
 // drawing's failure, and the drawing is left out of the table, as a failed one is.
-std::optional<std::string> NotForWorkbook(const std::string& path, const tav1::Utf8MemoLines& lines) {
+std::optional<std::string> NotForWorkbook(const std::string& path,
+                                          const tav1::Utf8MemoLines& lines) {
   if (!platform::Utf16FromUtf8(path)) {
     return "its name is not UTF-8, which a workbook cannot hold (show --json gives its bytes)";
   }

@@ -51,8 +51,8 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& me
       Put32(*out, central ? 0x02014B50 : 0x04034B50);
       if (central) Put16(*out, 20);
       Put16(*out, 20);
-      Put16(*out, 0);  // flags
-      Put16(*out, 0);  // stored
+      Put16(*out, 0);           // flags
+      Put16(*out, 0);           // stored
       Put32(*out, 0x00210000);  // 1980-01-01 00:00
       Put32(*out, crc);
       Put32(*out, size);
@@ -92,8 +92,11 @@ std::string WorkbookAround(std::string_view sheet, std::string_view strings) {
       {"xl/_rels/workbook.xml.rels",
        "<Relationships><Relationship Id=\"rId1\" Type=\"" + relationship +
            "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
-           relationship + "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship "
-           "Id=\"rId3\" Type=\"" + relationship + "styles\" Target=\"styles.xml\"/>"
+           relationship +
+           "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship "
+           "Id=\"rId3\" Type=\"" +
+           relationship +
+           "styles\" Target=\"styles.xml\"/>"
            "</Relationships>"},
       {"xl/styles.xml",
        "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"000-0000\"/></numFmts>"
@@ -115,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string bytes;
   switch (data[0] % 3) {
-    case 0: bytes = std::string(rest); break;
+    case 0:
+      bytes = std::string(rest);
+      break;
     case 1: {
       const size_t nul = rest.find('\0');
       bytes = WorkbookAround(rest.substr(0, nul),

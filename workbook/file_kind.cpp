@@ -21,7 +21,8 @@ constexpr std::array<std::string_view, 4> kWorkbookTypes = {
     "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml",
     "application/vnd.ms-excel.template.macroEnabled.main+xml",
 };
-constexpr std::string_view kBinaryWorkbookType = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
+constexpr std::string_view kBinaryWorkbookType =
+    "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
 constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
 }  // namespace
@@ -61,25 +62,36 @@ FileKind DetectFileKind(std::string_view bytes) {
 
 std::string_view FileKindName(FileKind kind) {
   switch (kind) {
-    case FileKind::excelWorkbook: return "an Excel workbook";
-    case FileKind::binaryWorkbook: return "an Excel binary workbook (.xlsb)";
-    case FileKind::openDocument: return "an OpenDocument spreadsheet (.ods)";
-    case FileKind::otherZip: return "a ZIP archive";
+    case FileKind::excelWorkbook:
+      return "an Excel workbook";
+    case FileKind::binaryWorkbook:
+      return "an Excel binary workbook (.xlsb)";
+    case FileKind::openDocument:
+      return "an OpenDocument spreadsheet (.ods)";
+    case FileKind::otherZip:
+      return "a ZIP archive";
     case FileKind::compoundFile:
       return "an Excel 97-2003 workbook (.xls) or a password-protected workbook";
-    case FileKind::other: break;
+    case FileKind::other:
+      break;
   }
   return {};
 }
 
 std::string_view FileKindNameJa(FileKind kind) {
   switch (kind) {
-    case FileKind::excelWorkbook: return "Excel ブック";
-    case FileKind::binaryWorkbook: return "Excel バイナリ ブック (.xlsb)";
-    case FileKind::openDocument: return "OpenDocument スプレッドシート (.ods)";
-    case FileKind::otherZip: return "ZIP ファイル";
-    case FileKind::compoundFile: return "Excel 97-2003 ブック (.xls) かパスワード付きのブック";
-    case FileKind::other: break;
+    case FileKind::excelWorkbook:
+      return "Excel ブック";
+    case FileKind::binaryWorkbook:
+      return "Excel バイナリ ブック (.xlsb)";
+    case FileKind::openDocument:
+      return "OpenDocument スプレッドシート (.ods)";
+    case FileKind::otherZip:
+      return "ZIP ファイル";
+    case FileKind::compoundFile:
+      return "Excel 97-2003 ブック (.xls) かパスワード付きのブック";
+    case FileKind::other:
+      break;
   }
   return {};
 }

@@ -49,7 +49,8 @@ struct Fixed {
 Fixed Round(const Decimal& decimal, int decimals) {
   std::string units;  // the value in units of 10^-decimals
   if (!decimal.digits.empty()) {
-    const long last = static_cast<long>(decimal.exponent) + decimals;  // index of the last kept digit
+    // The index of the last digit kept.
+    const long last = static_cast<long>(decimal.exponent) + decimals;
     const long size = static_cast<long>(decimal.digits.size());
     if (last == -1) {
       if (decimal.digits[0] >= '5') units = "1";
@@ -89,7 +90,7 @@ std::string ExponentText(int exponent, bool alwaysSign, size_t minDigits) {
 enum class Kind {
   literal,
   general,
-  digit,     // "0", "#" or "?"
+  digit,  // "0", "#" or "?"
   point,
   comma,
   percent,
@@ -177,8 +178,8 @@ std::vector<Token> Tokens(std::string_view section) {
     const size_t end = SkipUnit(section, at);
     if (c == '"') {
       const size_t close = section.find('"', at + 1);
-      literal(section.substr(at + 1, (close == std::string_view::npos ? section.size() : close) -
-                                         at - 1));
+      literal(section.substr(at + 1,
+                             (close == std::string_view::npos ? section.size() : close) - at - 1));
     } else if (c == '\\') {
       literal(section.substr(at + 1, end - at - 1));
     } else if (c == '_') {
@@ -187,13 +188,13 @@ std::vector<Token> Tokens(std::string_view section) {
       // A fill to the cell's width: nothing in a cell wide enough.
     } else if (c == '[') {
       const size_t close = section.find(']', at + 1);
-      const std::string_view raw =
-          section.substr(at + 1, (close == std::string_view::npos ? section.size() : close) - at - 1);
+      const std::string_view raw = section.substr(
+          at + 1, (close == std::string_view::npos ? section.size() : close) - at - 1);
       std::string inner(raw);
       for (char& ch : inner) ch = Lower(ch);
-      const bool elapsed =
-          !inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's') &&
-          inner.find_first_not_of(inner[0]) == std::string::npos;
+      const bool elapsed = !inner.empty() &&
+                           (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's') &&
+                           inner.find_first_not_of(inner[0]) == std::string::npos;
       if (elapsed) {
         tokens.push_back({Kind::elapsed, inner});
       } else if (!inner.empty() && inner[0] == '$') {
@@ -407,7 +408,9 @@ std::string FormatWithPlaceholders(double magnitude, const std::vector<Token>& t
       continue;
     }
     switch (token.kind) {
-      case Kind::literal: out += token.text; break;
+      case Kind::literal:
+        out += token.text;
+        break;
       case Kind::point:
         if (i == pointAt) {
           if (intFirst == none) out += integer;  // ".00" still shows a whole part
@@ -421,12 +424,17 @@ std::string FormatWithPlaceholders(double magnitude, const std::vector<Token>& t
           out += exponentText;
         }
         break;
-      case Kind::percent: out += '%'; break;
+      case Kind::percent:
+        out += '%';
+        break;
       case Kind::exponent:
         if (i == exponentAt) out += 'E';
         break;
-      case Kind::general: out += FormatGeneral(magnitude); break;
-      default: break;
+      case Kind::general:
+        out += FormatGeneral(magnitude);
+        break;
+      default:
+        break;
     }
   }
   return out;
@@ -488,13 +496,12 @@ std::string Padded(long long value, size_t width) {
   return text;
 }
 
-constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
 constexpr std::array<const char*, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                   "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 7> kJapaneseWeekdays = {"日", "月", "火", "水",
-                                                          "木", "金", "土"};
+constexpr std::array<const char*, 7> kJapaneseWeekdays = {"日", "月", "火", "水", "木", "金", "土"};
 
 // The latest serial a spreadsheet shows as a date: 9999-12-31.
 constexpr double kLastDate = 2958465.999;
@@ -511,9 +518,10 @@ std::string FormatDate(double value, const std::vector<Token>& tokens, bool date
     break;
   }
   secondDecimals = std::min<size_t>(secondDecimals, 3);
-  const long long unit = secondDecimals == 0 ? 1000 : secondDecimals == 1 ? 100
-                                                    : secondDecimals == 2 ? 10
-                                                                          : 1;
+  const long long unit = secondDecimals == 0   ? 1000
+                         : secondDecimals == 1 ? 100
+                         : secondDecimals == 2 ? 10
+                                               : 1;
   long long milliseconds = std::llround(value * 86400000.0);
   milliseconds = (milliseconds + unit / 2) / unit * unit;
   const long long serialDay = milliseconds / 86400000;
@@ -561,11 +569,21 @@ std::string FormatDate(double value, const std::vector<Token>& tokens, bool date
     const Token& token = tokens[i];
     const size_t n = token.text.size();
     switch (token.kind) {
-      case Kind::literal: out += token.text; break;
-      case Kind::comma: out += ','; break;
-      case Kind::percent: out += '%'; break;
-      case Kind::slash: out += '/'; break;
-      case Kind::exponent: out += token.text; break;
+      case Kind::literal:
+        out += token.text;
+        break;
+      case Kind::comma:
+        out += ',';
+        break;
+      case Kind::percent:
+        out += '%';
+        break;
+      case Kind::slash:
+        out += '/';
+        break;
+      case Kind::exponent:
+        out += token.text;
+        break;
       case Kind::ampm: {
         const bool pm = hour >= 12;
         if (n == 5) {
@@ -620,7 +638,9 @@ std::string FormatDate(double value, const std::vector<Token>& tokens, bool date
             out += Padded(shown, std::min<size_t>(n, 2));
             break;
           }
-          case 's': out += Padded(second, std::min<size_t>(n, 2)); break;
+          case 's':
+            out += Padded(second, std::min<size_t>(n, 2));
+            break;
           case 'e': {
             const JapaneseEra* era = EraOf(date);
             const long long year = era != nullptr ? date.year - era->year + 1 : date.year;
@@ -636,11 +656,13 @@ std::string FormatDate(double value, const std::vector<Token>& tokens, bool date
             out += kJapaneseWeekdays[static_cast<size_t>(weekday)];
             if (n >= 4) out += "曜日";
             break;
-          default: break;
+          default:
+            break;
         }
         afterSeconds = token.text[0] == 's';
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return out;
@@ -689,36 +711,42 @@ std::optional<std::string_view> BuiltinNumberFormat(uint32_t id) {
       "h:mm",                                 // 20
       "h:mm:ss",                              // 21
       "yyyy/m/d h:mm",                        // 22
-      {}, {}, {}, {},                         // 23-26
-      "[$-411]ge.m.d",                        // 27
-      "[$-411]ggge\"年\"m\"月\"d\"日\"",      // 28
-      "[$-411]ggge\"年\"m\"月\"d\"日\"",      // 29
-      "m/d/yy",                               // 30
-      "yyyy\"年\"m\"月\"d\"日\"",             // 31
-      "h\"時\"mm\"分\"",                      // 32
-      "h\"時\"mm\"分\"ss\"秒\"",              // 33
-      "yyyy\"年\"m\"月\"",                    // 34
-      "m\"月\"d\"日\"",                       // 35
-      "[$-411]ge.m.d",                        // 36
-      "#,##0 ;(#,##0)",                       // 37
-      "#,##0 ;[Red](#,##0)",                  // 38
-      "#,##0.00;(#,##0.00)",                  // 39
-      "#,##0.00;[Red](#,##0.00)",             // 40
-      {}, {}, {}, {},                         // 41-44
-      "mm:ss",                                // 45
-      "[h]:mm:ss",                            // 46
-      "mmss.0",                               // 47
-      "##0.0E+0",                             // 48
-      "@",                                    // 49
-      "[$-411]ge.m.d",                        // 50
-      "[$-411]ggge\"年\"m\"月\"d\"日\"",      // 51
-      "yyyy\"年\"m\"月\"",                    // 52
-      "m\"月\"d\"日\"",                       // 53
-      "[$-411]ggge\"年\"m\"月\"d\"日\"",      // 54
-      "yyyy\"年\"m\"月\"",                    // 55
-      "m\"月\"d\"日\"",                       // 56
-      "[$-411]ge.m.d",                        // 57
-      "[$-411]ggge\"年\"m\"月\"d\"日\"",      // 58
+      {},
+      {},
+      {},
+      {},                                 // 23-26
+      "[$-411]ge.m.d",                    // 27
+      "[$-411]ggge\"年\"m\"月\"d\"日\"",  // 28
+      "[$-411]ggge\"年\"m\"月\"d\"日\"",  // 29
+      "m/d/yy",                           // 30
+      "yyyy\"年\"m\"月\"d\"日\"",         // 31
+      "h\"時\"mm\"分\"",                  // 32
+      "h\"時\"mm\"分\"ss\"秒\"",          // 33
+      "yyyy\"年\"m\"月\"",                // 34
+      "m\"月\"d\"日\"",                   // 35
+      "[$-411]ge.m.d",                    // 36
+      "#,##0 ;(#,##0)",                   // 37
+      "#,##0 ;[Red](#,##0)",              // 38
+      "#,##0.00;(#,##0.00)",              // 39
+      "#,##0.00;[Red](#,##0.00)",         // 40
+      {},
+      {},
+      {},
+      {},                                 // 41-44
+      "mm:ss",                            // 45
+      "[h]:mm:ss",                        // 46
+      "mmss.0",                           // 47
+      "##0.0E+0",                         // 48
+      "@",                                // 49
+      "[$-411]ge.m.d",                    // 50
+      "[$-411]ggge\"年\"m\"月\"d\"日\"",  // 51
+      "yyyy\"年\"m\"月\"",                // 52
+      "m\"月\"d\"日\"",                   // 53
+      "[$-411]ggge\"年\"m\"月\"d\"日\"",  // 54
+      "yyyy\"年\"m\"月\"",                // 55
+      "m\"月\"d\"日\"",                   // 56
+      "[$-411]ge.m.d",                    // 57
+      "[$-411]ggge\"年\"m\"月\"d\"日\"",  // 58
   };
   if (id >= kFormats.size() || kFormats[id].empty()) return std::nullopt;
   return kFormats[id];
@@ -734,8 +762,7 @@ std::string FormatGeneral(double value) {
     if (decimal.digits.size() > 1) mantissa += "." + decimal.digits.substr(1);
     return sign + mantissa + "E" + ExponentText(decimal.exponent, true, 2);
   }
-  const int decimals =
-      std::max(0, static_cast<int>(decimal.digits.size()) - 1 - decimal.exponent);
+  const int decimals = std::max(0, static_cast<int>(decimal.digits.size()) - 1 - decimal.exponent);
   const Fixed fixed = Round(decimal, decimals);
   return sign + (fixed.integer.empty() ? "0" : fixed.integer) +
          (fixed.fraction.empty() ? "" : "." + fixed.fraction);

@@ -43,8 +43,8 @@ std::string FolderOf(const std::string& part) {
 // A relationship's target as a member name: absolute ("/xl/…") or relative to the folder of
 // the part whose relationships name it, with "." and ".." taken out.
 std::string ResolveTarget(const std::string& folder, std::string_view target) {
-  std::string joined = target.starts_with('/') ? std::string(target.substr(1))
-                                               : folder + std::string(target);
+  std::string joined =
+      target.starts_with('/') ? std::string(target.substr(1)) : folder + std::string(target);
   std::vector<std::string> segments;
   size_t start = 0;
   while (start <= joined.size()) {
@@ -107,7 +107,8 @@ class Relationships : public XmlHandler {
     const auto target = FindAttribute(attributes, "Target");
     const auto mode = FindAttribute(attributes, "TargetMode");
     if (!id || !type || !target || (mode && *mode == "External")) return std::nullopt;
-    byId.emplace(std::string(*id), Relationship{std::string(*type), ResolveTarget(m_folder, *target)});
+    byId.emplace(std::string(*id),
+                 Relationship{std::string(*type), ResolveTarget(m_folder, *target)});
     return std::nullopt;
   }
   std::optional<std::string> End(std::string_view) override { return std::nullopt; }
@@ -228,8 +229,7 @@ class SharedStrings : public XmlHandler {
  public:
   SharedStrings(const std::string& part, size_t maxCount, bool& overLimit)
       : m_part(part), m_maxCount(maxCount), m_overLimit(overLimit) {}
-  std::optional<std::string> Start(std::string_view name,
-                                   std::span<const XmlAttribute>) override {
+  std::optional<std::string> Start(std::string_view name, std::span<const XmlAttribute>) override {
     if (name == "si") {
       if (strings.size() >= m_maxCount) {
         m_overLimit = true;
@@ -329,7 +329,8 @@ class Worksheet : public XmlHandler {
   std::optional<std::string> StartRow(std::span<const XmlAttribute> attributes) {
     if (const auto number = FindAttribute(attributes, "r")) {
       const std::optional<uint32_t> row = ParseRowNumber(*number);
-      if (!row) return "the row number \"" + std::string(*number) + "\" is not a row of a worksheet";
+      if (!row)
+        return "the row number \"" + std::string(*number) + "\" is not a row of a worksheet";
       m_row = *row;
     } else {
       // Rows without a number follow the one before.
@@ -497,11 +498,11 @@ std::optional<Fault> ReadSheet(ZipArchive& archive, const SheetLimits& limits, S
     columns = std::max<uint64_t>(columns, cell.position.column + 1);
   }
   if (rows * columns > limits.maxCells) {
-    return Fault{SheetFault::tooLarge,
-                 "the sheet's cells span A1:" +
-                     CellName({static_cast<uint32_t>(rows - 1), static_cast<uint32_t>(columns - 1)}) +
-                     " (" + std::to_string(rows * columns) + " cells), more than " +
-                     std::to_string(limits.maxCells)};
+    return Fault{SheetFault::tooLarge, "the sheet's cells span A1:" +
+                                           CellName({static_cast<uint32_t>(rows - 1),
+                                                     static_cast<uint32_t>(columns - 1)}) +
+                                           " (" + std::to_string(rows * columns) +
+                                           " cells), more than " + std::to_string(limits.maxCells)};
   }
   sheet.columns = static_cast<size_t>(columns);
   sheet.rows.assign(static_cast<size_t>(rows), std::vector<std::string>(sheet.columns));

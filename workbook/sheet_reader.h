@@ -20,7 +20,7 @@ namespace workbook {
 
 struct SheetLimits {
   uint64_t maxInflatedBytes = uint64_t{256} << 20;  // every part read, uncompressed
-  size_t maxCells = size_t{1} << 23;                 // the grid's rows x columns; shared strings
+  size_t maxCells = size_t{1} << 23;                // the grid's rows x columns; shared strings
 };
 
 struct Sheet {
@@ -40,7 +40,7 @@ enum class SheetFault {
 
 struct SheetReadResult {
   Sheet sheet;
-  FileKind kind = FileKind::other;   // what the bytes are
+  FileKind kind = FileKind::other;  // what the bytes are
   SheetFault fault = SheetFault::none;
   std::optional<std::string> error;  // why the sheet could not be read; rows are then empty
 };

@@ -76,8 +76,8 @@ EncodedTable Encode(const TextTable& table) {
     std::vector<std::string> cells;
     cells.reserve(row.size());
     for (size_t c = 0; c < row.size(); ++c) {
-      const std::string where = "row " + std::to_string(r + 1) + ", column " +
-                                ColumnName(static_cast<uint32_t>(c));
+      const std::string where =
+          "row " + std::to_string(r + 1) + ", column " + ColumnName(static_cast<uint32_t>(c));
       std::optional<std::string> stored = EncodeCellString(row[c]);
       if (!stored) {
         encoded.error = where + " is not UTF-8 text";

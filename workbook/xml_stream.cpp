@@ -42,8 +42,8 @@ class Parser {
     do {
       const size_t count = std::min<size_t>(piece.size(), INT_MAX / 2);
       const bool final = last && count == piece.size();
-      if (XML_Parse(m_parser, piece.data(), static_cast<int>(count), final ? XML_TRUE : XML_FALSE) !=
-          XML_STATUS_OK) {
+      if (XML_Parse(m_parser, piece.data(), static_cast<int>(count),
+                    final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
         return Failure();
       }
       piece.remove_prefix(count);
@@ -123,9 +123,8 @@ std::optional<std::string_view> FindAttribute(std::span<const XmlAttribute> attr
 std::optional<std::string> ParseXmlPart(ZipArchive& archive, const std::string& name,
                                         uint64_t& budget, XmlHandler& handler) {
   Parser parser(name, handler);
-  if (auto failure = archive.Read(name, budget, [&](std::string_view piece) {
-        return parser.Feed(piece, false);
-      })) {
+  if (auto failure = archive.Read(
+          name, budget, [&](std::string_view piece) { return parser.Feed(piece, false); })) {
     return failure;
   }
   return parser.Feed({}, true);

@@ -40,8 +40,8 @@ struct ZipArchive::MemoryStream {
   }
   static uLong ZCALLBACK Read(voidpf /*opaque*/, voidpf handle, void* buffer, uLong size) {
     auto* stream = static_cast<MemoryStream*>(handle);
-    const uint64_t left = stream->bytes.size() - std::min<uint64_t>(stream->position,
-                                                                      stream->bytes.size());
+    const uint64_t left =
+        stream->bytes.size() - std::min<uint64_t>(stream->position, stream->bytes.size());
     const uint64_t count = std::min<uint64_t>(left, size);
     if (count > 0) std::memcpy(buffer, stream->bytes.data() + stream->position, count);
     stream->position += count;
@@ -60,10 +60,17 @@ struct ZipArchive::MemoryStream {
     const uint64_t size = stream->bytes.size();
     uint64_t base = 0;
     switch (origin) {
-      case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-      case ZLIB_FILEFUNC_SEEK_CUR: base = stream->position; break;
-      case ZLIB_FILEFUNC_SEEK_END: base = size; break;
-      default: return -1;
+      case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+      case ZLIB_FILEFUNC_SEEK_CUR:
+        base = stream->position;
+        break;
+      case ZLIB_FILEFUNC_SEEK_END:
+        base = size;
+        break;
+      default:
+        return -1;
     }
     if (base > size || distance > size - base) return -1;
     stream->position = base + distance;
@@ -149,8 +156,8 @@ std::optional<std::string> ZipArchive::Read(const std::string& name, uint64_t& b
   if (failure) return failure;
   if (closed == UNZ_CRCERROR) return quoted + " is damaged: its checksum (CRC-32) does not match";
   if (closed != UNZ_OK || total != info.uncompressed_size) {
-    return quoted + " is damaged: it inflates to " + std::to_string(total) +
-           " bytes, not the " + std::to_string(info.uncompressed_size) + " it declares";
+    return quoted + " is damaged: it inflates to " + std::to_string(total) + " bytes, not the " +
+           std::to_string(info.uncompressed_size) + " it declares";
   }
   return std::nullopt;
 }

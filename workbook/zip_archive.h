@@ -36,8 +36,7 @@ class ZipArchive {
   // Reads the member `name` into `sink`. Its declared uncompressed size is taken from
   // `budget` before anything is inflated, and refused when larger; the archive's own check
   // (CRC-32) must hold at the end. Returns why the member could not be read, or nothing.
-  std::optional<std::string> Read(const std::string& name, uint64_t& budget,
-                                  const ZipSink& sink);
+  std::optional<std::string> Read(const std::string& name, uint64_t& budget, const ZipSink& sink);
 
   // The whole member as a string, under the same budget.
   std::optional<std::string> ReadAll(const std::string& name, uint64_t& budget,

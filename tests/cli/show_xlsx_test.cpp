@@ -21,22 +21,21 @@ TEST(ShowXlsx, WritesPathsAsGivenAndBothLinesOfEachReadableDrawing) {
   TempDir folder;
   // 001 CR LF 1-2, and 図面A CR LF =A1+1 CR LF 三 (a third line that the table leaves out).
   TempDir::WriteBytes(folder.PathOf("a.jww"), DrawingBytes({.memo = "001\r\n1-2"}));
-  TempDir::WriteBytes(folder.PathOf("b.jww"),
-                      DrawingBytes({.version = 351,
-                                    .memo = "\x90\x7D\x96\xCA" "A\r\n=A1+1\r\n\x8E\x4F",
-                                    .lines = 3}));
+  TempDir::WriteBytes(folder.PathOf("b.jww"), DrawingBytes({.version = 351,
+                                                            .memo = "\x90\x7D\x96\xCA"
+                                                                    "A\r\n=A1+1\r\n\x8E\x4F",
+                                                            .lines = 3}));
   TempDir::WriteBytes(folder.PathOf("cut.jww"), "JwwData.");
 
-  const RunResult run =
-      RunJwwmemo({"show", "--xlsx", "表.xlsx", "a.jww", folder.PathOf("b.jww"), "cut.jww"},
-                 folder.Folder());
+  const RunResult run = RunJwwmemo(
+      {"show", "--xlsx", "表.xlsx", "a.jww", folder.PathOf("b.jww"), "cut.jww"}, folder.Folder());
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "3 drawings: 2 readable, 1 failed\n");
   EXPECT_EQ(run.err.rfind("cut.jww: ", 0), 0u) << run.err;
   EXPECT_EQ(SheetOf(folder.PathOf("表.xlsx")), (Grid{{"path", "line1", "line2"},
-                                                    {"a.jww", "001", "1-2"},
-                                                    {folder.PathOf("b.jww"), "図面A", "=A1+1"}}));
+                                                     {"a.jww", "001", "1-2"},
+                                                     {folder.PathOf("b.jww"), "図面A", "=A1+1"}}));
 }
 
 TEST(ShowXlsx, AWorkbookThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
@@ -76,7 +75,8 @@ TEST(ShowXlsx, ANameThatIsNotUtf8IsThatDrawingsFailure) {
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("its name is not UTF-8"), std::string::npos) << run.err;
-  EXPECT_EQ(SheetOf(folder.PathOf("t.xlsx")), (Grid{{"path", "line1", "line2"}, {"b.jww", "y", ""}}));
+  EXPECT_EQ(SheetOf(folder.PathOf("t.xlsx")),
+            (Grid{{"path", "line1", "line2"}, {"b.jww", "y", ""}}));
 }
 #endif
 

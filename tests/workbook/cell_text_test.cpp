@@ -23,8 +23,8 @@ TEST(CellText, ReferencesInsideAWorksheetAreRowAndColumnFromZero) {
     EXPECT_EQ(position->column, c.column) << c.reference;
     EXPECT_EQ(CellName(*position), std::string(c.reference) == "c5" ? "C5" : c.reference);
   }
-  for (const char* outside : {"XFE1", "A1048577", "A2000000", "A0", "A01", "1A", "", "A",
-                              "AAAA1", "$A$1", "A1:B2", "A-1", "A1 "}) {
+  for (const char* outside : {"XFE1", "A1048577", "A2000000", "A0", "A01", "1A", "", "A", "AAAA1",
+                              "$A$1", "A1:B2", "A-1", "A1 "}) {
     EXPECT_FALSE(ParseCellReference(outside)) << outside;
   }
   EXPECT_EQ(ColumnName(0), "A");
@@ -43,7 +43,7 @@ TEST(CellText, EscapesKeepEveryTextThroughTheWorkbook) {
       {"cr\r", "cr_x000D_"},
       {std::string("nul\0end", 7), "nul_x0000_end"},
       {"\x1F", "_x001F_"},
-      {"\xEF\xBF\xBF", "_xFFFF_"},  // U+FFFF, which XML cannot hold
+      {"\xEF\xBF\xBF", "_xFFFF_"},   // U+FFFF, which XML cannot hold
       {"_x0041_", "_x005F_x0041_"},  // reads like an escape: its "_" escaped
       {"_x004_ _xZZZZ_ _x", "_x004_ _xZZZZ_ _x"},
       {"😀", "😀"},
@@ -52,10 +52,10 @@ TEST(CellText, EscapesKeepEveryTextThroughTheWorkbook) {
     EXPECT_EQ(EncodeCellString(c.text), c.stored) << c.stored;
     EXPECT_EQ(DecodeCellString(c.stored), c.text) << c.stored;
   }
-  EXPECT_FALSE(EncodeCellString("\xFF\xFE"));         // not UTF-8
-  EXPECT_FALSE(EncodeCellString("\xED\xA0\x80"));     // a surrogate
-  EXPECT_EQ(DecodeCellString("_x000d_"), "\r");       // any letter case
-  EXPECT_EQ(DecodeCellString("_xD83D__xDE00_"), "😀");  // a surrogate pair
+  EXPECT_FALSE(EncodeCellString("\xFF\xFE"));                // not UTF-8
+  EXPECT_FALSE(EncodeCellString("\xED\xA0\x80"));            // a surrogate
+  EXPECT_EQ(DecodeCellString("_x000d_"), "\r");              // any letter case
+  EXPECT_EQ(DecodeCellString("_xD83D__xDE00_"), "😀");        // a surrogate pair
   EXPECT_EQ(DecodeCellString("_xD83D_x"), "\xEF\xBF\xBDx");  // a lone surrogate: U+FFFD
 }
 

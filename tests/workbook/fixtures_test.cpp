@@ -82,8 +82,8 @@ TEST(CalcWorkbooks, EachReadsAsCalcShowsIt) {
 TEST(CalcWorkbooks, CellsTypedByHand) {
   const Grid grid = Read("calc-cell-types.xlsx");
   ASSERT_EQ(grid.size(), 8u);
-  EXPECT_EQ(grid[1], (std::vector<std::string>{"text", "図面 001", "001", "1-2", "=A1+1",
-                                               "a \"q\", b"}));
+  EXPECT_EQ(grid[1],
+            (std::vector<std::string>{"text", "図面 001", "001", "1-2", "=A1+1", "a \"q\", b"}));
   EXPECT_EQ(grid[2], (std::vector<std::string>{"general", "1", "12", "1.5", "0.3", "1000"}));
   EXPECT_EQ(grid[3][1], "2026/4/1");
   EXPECT_EQ(grid[3][2], "2026年4月1日");
@@ -92,8 +92,8 @@ TEST(CalcWorkbooks, CellsTypedByHand) {
   EXPECT_EQ(grid[5][1], "2");                       // a formula: its cached value
   EXPECT_EQ(grid[5][2], "#VALUE!");
   EXPECT_EQ(grid[5][3], "1-12");
-  EXPECT_EQ(grid[7], (std::vector<std::string>{"format", "1.50", "001", "13%", "1.00E+03",
-                                               "-1,234.50"}));
+  EXPECT_EQ(grid[7],
+            (std::vector<std::string>{"format", "1.50", "001", "13%", "1.00E+03", "-1,234.50"}));
   // Its second sheet is never read; moved in front, it is the first.
   EXPECT_EQ(Read("calc-sheets-reordered.xlsx"), (Grid{{"second sheet"}}));
 }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/workbook_parts.h"
 #include "tests/workbook/zip_bytes.h"
 #include "workbook/file_kind.h"
 #include "workbook/sheet_reader.h"
 #include "workbook/sheet_writer.h"
-#include "tests/support/temp_dir.h"
 
 namespace tav1::test {
 namespace {
@@ -59,20 +59,20 @@ TEST(HostileWorkbooks, BrokenArchivesAreRefusedAsDamaged) {
       {"bad checksum", ZipBytes(badCrc), SheetFault::damaged, "checksum (CRC-32) does not match"},
       {"encrypted", ZipBytes(encrypted), SheetFault::damaged, "is encrypted"},
       {"shorter than declared", ZipBytes(shorter), SheetFault::damaged, "not the"},
-      {"no sheet part",
-       ZipBytes([] {
+      {"no sheet part", ZipBytes([] {
          auto members = MembersWith("", "");
          members.erase(members.begin() + 3);
          return members;
        }()),
        SheetFault::damaged, "\"xl/worksheets/sheet1.xml\" is missing"},
-      {"no relationship", ZipBytes(MembersWith("xl/_rels/workbook.xml.rels",
-                                               Xml("<Relationships/>"))),
+      {"no relationship",
+       ZipBytes(MembersWith("xl/_rels/workbook.xml.rels", Xml("<Relationships/>"))),
        SheetFault::damaged, "relationship \"rId1\" is missing"},
       {"no sheet listed", ZipBytes(MembersWith("xl/workbook.xml", Xml("<workbook/>"))),
        SheetFault::damaged, "lists no sheet"},
       {"not XML", ZipBytes(MembersWith("xl/worksheets/sheet1.xml", "<worksheet><row></worksheet>")),
-       SheetFault::damaged, "\"xl/worksheets/sheet1.xml\" is not well-formed XML (line 1: mismatched tag)"},
+       SheetFault::damaged,
+       "\"xl/worksheets/sheet1.xml\" is not well-formed XML (line 1: mismatched tag)"},
       {"shared string out of range",
        ZipBytes(MembersWith("xl/worksheets/sheet1.xml",
                             Cells("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"))),
@@ -91,7 +91,8 @@ TEST(HostileWorkbooks, SizesBeyondTheLimitsAreRefusedBeforeTheyAreRead) {
   small.maxCells = 100;
   std::string manyCells, manyStrings;
   for (int i = 1; i <= 101; ++i) {
-    manyCells += "<row r=\"" + std::to_string(i) + "\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    manyCells +=
+        "<row r=\"" + std::to_string(i) + "\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>";
     manyStrings += "<si><t>s</t></si>";
   }
   ExpectRefused({{"declared 4 GiB", ZipBytes(huge), SheetFault::tooLarge,
@@ -109,19 +110,21 @@ TEST(HostileWorkbooks, SizesBeyondTheLimitsAreRefusedBeforeTheyAreRead) {
            SheetFault::tooLarge, "the sheet has more than 100 cells"},
           {"strings", ZipOf(PartsOf({.sharedStrings = manyStrings})), SheetFault::tooLarge,
            "holds more than 100 strings"},
-          {"span", ZipBytes(MembersWith("xl/worksheets/sheet1.xml",
-                                        Cells("<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c>"
-                                              "<c r=\"K10\" t=\"b\"><v>1</v></c></row>"))),
+          {"span",
+           ZipBytes(MembersWith("xl/worksheets/sheet1.xml",
+                                Cells("<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c>"
+                                      "<c r=\"K10\" t=\"b\"><v>1</v></c></row>"))),
            SheetFault::tooLarge, "the sheet's cells span A1:K10 (110 cells), more than 100"},
       },
       small);
   // Two cells at the corners of a worksheet: a grid of 2^34 cells, refused at once.
-  ExpectRefused({{"corners",
-                  ZipBytes(MembersWith("xl/worksheets/sheet1.xml",
-                                       Cells("<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c></row>"
-                                             "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"b\"><v>1</v>"
-                                             "</c></row>"))),
-                  SheetFault::tooLarge, "A1:XFD1048576 (17179869184 cells)"}});
+  ExpectRefused(
+      {{"corners",
+        ZipBytes(MembersWith("xl/worksheets/sheet1.xml",
+                             Cells("<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c></row>"
+                                   "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"b\"><v>1</v>"
+                                   "</c></row>"))),
+        SheetFault::tooLarge, "A1:XFD1048576 (17179869184 cells)"}});
 }
 
 TEST(HostileWorkbooks, DocumentTypesAndEntitiesAreRefused) {
@@ -138,16 +141,16 @@ TEST(HostileWorkbooks, DocumentTypesAndEntitiesAreRefused) {
   ExpectRefused({
       {"entity expansion", ZipBytes(MembersWith("xl/worksheets/sheet1.xml", laughs)),
        SheetFault::damaged, "has a document type declaration, which no workbook has"},
-      {"external DTD", ZipBytes(MembersWith("xl/sharedStrings.xml", external,
-                                            {.sharedStrings = "<si/>"})),
+      {"external DTD",
+       ZipBytes(MembersWith("xl/sharedStrings.xml", external, {.sharedStrings = "<si/>"})),
        SheetFault::damaged, "\"xl/sharedStrings.xml\" has a document type declaration"},
       {"undefined entity",
        ZipBytes(MembersWith("xl/worksheets/sheet1.xml",
                             Cells("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&lol;</t></is>"
                                   "</c></row>"))),
        SheetFault::damaged, "undefined entity"},
-      {"deep nesting", ZipBytes(MembersWith("xl/worksheets/sheet1.xml", deep)),
-       SheetFault::damaged, "nests its elements deeper than 1000 levels"},
+      {"deep nesting", ZipBytes(MembersWith("xl/worksheets/sheet1.xml", deep)), SheetFault::damaged,
+       "nests its elements deeper than 1000 levels"},
   });
 }
 
@@ -177,14 +180,15 @@ TEST(HostileWorkbooks, OtherFilesAreNamedForWhatTheyAre) {
                                      .data = "application/vnd.oasis.opendocument.spreadsheet",
                                      .deflate = false},
                                     {.name = "content.xml", .data = odsContent}});
-  const std::string docx = ZipOf(
-      {{"[Content_Types].xml",
-        ContentTypesXml("application/vnd.openxmlformats-officedocument.wordprocessingml."
-                        "document.main+xml")}});
-  const std::string xlsb = ZipOf(
-      {{"[Content_Types].xml",
-        ContentTypesXml("application/vnd.ms-excel.sheet.binary.macroEnabled.main")}});
-  const std::string xls = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+  const std::string docx =
+      ZipOf({{"[Content_Types].xml",
+              ContentTypesXml("application/vnd.openxmlformats-officedocument.wordprocessingml."
+                              "document.main+xml")}});
+  const std::string xlsb =
+      ZipOf({{"[Content_Types].xml",
+              ContentTypesXml("application/vnd.ms-excel.sheet.binary.macroEnabled.main")}});
+  const std::string xls =
+      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
   const std::string csv = "\xEF\xBB\xBFpath,line1,line2\r\na.jww,x,y\r\n";
 
   struct KindCase {
@@ -224,8 +228,9 @@ TEST(HostileWorkbooks, OtherFilesAreNamedForWhatTheyAre) {
   const workbook::SheetReadResult chart = workbook::ReadFirstSheet(ZipOf(files));
   ASSERT_TRUE(chart.error);
   EXPECT_EQ(chart.fault, SheetFault::notWorkbook);
-  EXPECT_NE(chart.error->find("the workbook's first sheet (\"Memo\") is a chartsheet, not a worksheet"),
-            std::string::npos)
+  EXPECT_NE(
+      chart.error->find("the workbook's first sheet (\"Memo\") is a chartsheet, not a worksheet"),
+      std::string::npos)
       << *chart.error;
 }
 
@@ -245,7 +250,8 @@ TEST(HostileWorkbooks, EveryCutAndFlipGivesAReasonOrASheet) {
     std::string flipped = bytes;
     flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
     const workbook::SheetReadResult result = workbook::ReadFirstSheet(flipped);
-    EXPECT_EQ(result.error.has_value(), result.sheet.rows.empty() && result.fault != SheetFault::none)
+    EXPECT_EQ(result.error.has_value(),
+              result.sheet.rows.empty() && result.fault != SheetFault::none)
         << at;
   }
 }

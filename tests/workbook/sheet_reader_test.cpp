@@ -42,7 +42,8 @@ TEST(SheetReader, StringsOfEveryKindReadAsTheirText) {
       // Formulas: the value computed when the file was saved.
       "<row r=\"4\"><c r=\"A4\"><f>1+1</f><v>2</v></c><c r=\"B4\" t=\"str\"><f>A1&amp;\"x\"</f>"
       "<v>pathx</v></c><c r=\"C4\" t=\"e\"><v>#VALUE!</v></c></row>"
-      "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>4</v></c><c r=\"B5\" t=\"d\"><v>2026-04-01T00:00:00</v></c>"
+      "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>4</v></c><c r=\"B5\" "
+      "t=\"d\"><v>2026-04-01T00:00:00</v></c>"
       "<c r=\"C5\" t=\"inlineStr\"><is><t>'001</t></is></c></row>";
   EXPECT_EQ(GridOf(parts), (Grid{
                                {"path", "line1", "line2"},
@@ -84,7 +85,7 @@ TEST(SheetReader, CellsStandWhereTheirReferencesPutThem) {
   WorkbookParts parts;
   parts.sheetData =
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a1</t></is></c></row>"
-      "<row r=\"2\"/>"                                                  // an empty row
+      "<row r=\"2\"/>"                                                 // an empty row
       "<row r=\"3\"><c r=\"B3\" s=\"0\"/><c r=\"Z3\" s=\"0\"/></row>"  // formatted, empty
       "<row r=\"5\"><c r=\"C5\" t=\"inlineStr\"><is><t>c5</t></is></c>"
       // Without references: the next column, the next row.
@@ -107,8 +108,9 @@ TEST(SheetReader, CellsStandWhereTheirReferencesPutThem) {
 }
 
 TEST(SheetReader, TheFirstSheetIsTheOneTheWorkbookListsFirst) {
-  auto files = PartsOf({.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>sheet1.xml</t>"
-                                     "</is></c></row>"});
+  auto files =
+      PartsOf({.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>sheet1.xml</t>"
+                            "</is></c></row>"});
   for (auto& [name, data] : files) {
     if (name == "xl/workbook.xml") {
       data = Xml("<workbook xmlns=\"" + kMainNamespace + "\" xmlns:r=\"" + kRelationshipsNamespace +

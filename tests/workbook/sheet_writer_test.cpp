@@ -69,8 +69,9 @@ TEST(SheetWriter, ShortRowsAndAnEmptyTableKeepTheirShape) {
   workbook::SheetReadResult read =
       workbook::ReadFirstSheet(WriteAndRead(table, folder.PathOf("short.xlsx")));
   ASSERT_FALSE(read.error) << *read.error;
-  EXPECT_EQ(read.sheet.rows, (std::vector<std::vector<std::string>>{
-                                 {"path", "line1", "line2"}, {"a.jww", "", ""}, {"b.jww", "", "x"}}));
+  EXPECT_EQ(read.sheet.rows,
+            (std::vector<std::vector<std::string>>{
+                {"path", "line1", "line2"}, {"a.jww", "", ""}, {"b.jww", "", "x"}}));
 
   table.rows.clear();
   read = workbook::ReadFirstSheet(WriteAndRead(table, folder.PathOf("empty.xlsx")));
@@ -88,7 +89,8 @@ TEST(SheetWriter, CellsAreStringsUnderTheTextFormatWithTheHeaderFrozenAndFiltere
   std::vector<std::string> formats;
   const std::string cellXfs = sheet.empty() ? "" : styles.substr(styles.find("<cellXfs"));
   const std::regex xf(R"re(<xf numFmtId="(\d+)")re");
-  for (auto it = std::sregex_iterator(cellXfs.begin(), cellXfs.begin() + cellXfs.find("</cellXfs>"), xf);
+  for (auto it =
+           std::sregex_iterator(cellXfs.begin(), cellXfs.begin() + cellXfs.find("</cellXfs>"), xf);
        it != std::sregex_iterator(); ++it) {
     formats.push_back((*it)[1]);
   }
@@ -97,8 +99,8 @@ TEST(SheetWriter, CellsAreStringsUnderTheTextFormatWithTheHeaderFrozenAndFiltere
   // Every cell: a string (inline) or, when empty, a blank cell; each under format 49.
   const std::regex cell(R"re(<c r="([A-Z]+\d+)"([^>]*?)(/>|>([\s\S]*?)</c>))re");
   size_t cells = 0;
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell);
+       it != std::sregex_iterator(); ++it) {
     ++cells;
     const std::string reference = (*it)[1];
     const std::string attributes = (*it)[2];
@@ -120,14 +122,15 @@ TEST(SheetWriter, CellsAreStringsUnderTheTextFormatWithTheHeaderFrozenAndFiltere
   EXPECT_NE(sheet.find(R"(<t xml:space="preserve"> spaced </t>)"), std::string::npos);
 
   // The header row frozen, the filter over the whole table, the columns' own format "@".
-  EXPECT_NE(sheet.find(R"(<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>)"),
-            std::string::npos)
+  EXPECT_NE(
+      sheet.find(R"(<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>)"),
+      std::string::npos)
       << sheet.substr(0, 800);
   EXPECT_NE(sheet.find(R"(<autoFilter ref="A1:C10"/>)"), std::string::npos);
   const std::regex column(R"re(<col min="(\d)" max="\d" width="([\d.]+)" style="(\d+)")re");
   std::vector<double> widths;
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), column); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), column);
+       it != std::sregex_iterator(); ++it) {
     EXPECT_EQ(formats.at(std::stoul((*it)[3])), "49");
     widths.push_back(std::stod((*it)[2]));
   }

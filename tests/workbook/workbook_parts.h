@@ -33,7 +33,8 @@ inline std::string ContentTypesXml(const std::string& mainType =
   return Xml(
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + mainType + "\"/></Types>");
+      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+      mainType + "\"/></Types>");
 }
 
 inline std::string SheetXml(const std::string& sheetData) {
@@ -42,15 +43,14 @@ inline std::string SheetXml(const std::string& sheetData) {
 }
 
 inline std::vector<std::pair<std::string, std::string>> PartsOf(const WorkbookParts& parts) {
-  std::string relationships =
-      "<Relationship Id=\"rId1\" Type=\"" + kRelationshipType +
-      "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+  std::string relationships = "<Relationship Id=\"rId1\" Type=\"" + kRelationshipType +
+                              "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
   std::vector<std::pair<std::string, std::string>> files = {
       {"[Content_Types].xml", ContentTypesXml()},
       {"_rels/.rels",
        Xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-           "relationships\"><Relationship Id=\"rId1\" Type=\"" + kRelationshipType +
-           "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")},
+           "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+           kRelationshipType + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")},
       {"xl/workbook.xml",
        Xml("<workbook xmlns=\"" + kMainNamespace + "\" xmlns:r=\"" + kRelationshipsNamespace +
            "\"><workbookPr " + parts.workbookPr +
@@ -60,21 +60,22 @@ inline std::vector<std::pair<std::string, std::string>> PartsOf(const WorkbookPa
   if (!parts.sharedStrings.empty()) {
     relationships += "<Relationship Id=\"rId2\" Type=\"" + kRelationshipType +
                      "sharedStrings\" Target=\"sharedStrings.xml\"/>";
-    files.push_back({"xl/sharedStrings.xml",
-                     Xml("<sst xmlns=\"" + kMainNamespace + "\">" + parts.sharedStrings + "</sst>")});
+    files.push_back({"xl/sharedStrings.xml", Xml("<sst xmlns=\"" + kMainNamespace + "\">" +
+                                                 parts.sharedStrings + "</sst>")});
   }
   if (!parts.cellXfs.empty()) {
     relationships += "<Relationship Id=\"rId3\" Type=\"" + kRelationshipType +
                      "styles\" Target=\"styles.xml\"/>";
-    files.push_back({"xl/styles.xml", Xml("<styleSheet xmlns=\"" + kMainNamespace + "\"><numFmts>" +
-                                          parts.numFmts +
-                                          "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/>"
-                                          "</cellStyleXfs><cellXfs>" + parts.cellXfs +
-                                          "</cellXfs></styleSheet>")});
+    files.push_back({"xl/styles.xml",
+                     Xml("<styleSheet xmlns=\"" + kMainNamespace + "\"><numFmts>" + parts.numFmts +
+                         "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/>"
+                         "</cellStyleXfs><cellXfs>" +
+                         parts.cellXfs + "</cellXfs></styleSheet>")});
   }
   files.push_back({"xl/_rels/workbook.xml.rels",
                    Xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                       "relationships\">" + relationships + "</Relationships>")});
+                       "relationships\">" +
+                       relationships + "</Relationships>")});
   return files;
 }
 

@@ -39,29 +39,30 @@ std::string ZipBytes(const std::vector<ZipMember>& members) {
   std::string body, directory;
   for (const ZipMember& member : members) {
     const std::string stored = member.deflate ? RawDeflate(member.data) : member.data;
-    const uint32_t crc = member.crc.value_or(static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(member.data.size()))));
+    const uint32_t crc = member.crc.value_or(
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(member.data.data()),
+                                    static_cast<uInt>(member.data.size()))));
     const uint32_t size = member.declaredSize.value_or(static_cast<uint32_t>(member.data.size()));
     const uint32_t offset = static_cast<uint32_t>(body.size());
     const uint16_t method = member.deflate ? 8 : 0;
     // Local file header.
     Put32(body, 0x04034B50);
-    Put16(body, 20);             // version needed
+    Put16(body, 20);  // version needed
     Put16(body, member.flags);
     Put16(body, method);
-    Put16(body, 0);              // time
-    Put16(body, 0x21);           // date: 1980-01-01
+    Put16(body, 0);     // time
+    Put16(body, 0x21);  // date: 1980-01-01
     Put32(body, crc);
     Put32(body, static_cast<uint32_t>(stored.size()));
     Put32(body, size);
     Put16(body, static_cast<uint32_t>(member.name.size()));
-    Put16(body, 0);              // extra field
+    Put16(body, 0);  // extra field
     body += member.name;
     body += stored;
     // Its central directory entry.
     Put32(directory, 0x02014B50);
-    Put16(directory, 20);        // made by
-    Put16(directory, 20);        // needed
+    Put16(directory, 20);  // made by
+    Put16(directory, 20);  // needed
     Put16(directory, member.flags);
     Put16(directory, method);
     Put16(directory, 0);
@@ -70,11 +71,11 @@ std::string ZipBytes(const std::vector<ZipMember>& members) {
     Put32(directory, static_cast<uint32_t>(stored.size()));
     Put32(directory, size);
     Put16(directory, static_cast<uint32_t>(member.name.size()));
-    Put16(directory, 0);         // extra
-    Put16(directory, 0);         // comment
-    Put16(directory, 0);         // disk
-    Put16(directory, 0);         // internal attributes
-    Put32(directory, 0);         // external attributes
+    Put16(directory, 0);  // extra
+    Put16(directory, 0);  // comment
+    Put16(directory, 0);  // disk
+    Put16(directory, 0);  // internal attributes
+    Put32(directory, 0);  // external attributes
     Put32(directory, offset);
     directory += member.name;
   }

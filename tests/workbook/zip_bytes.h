@@ -13,10 +13,10 @@ namespace tav1::test {
 struct ZipMember {
   std::string name{};
   std::string data{};
-  bool deflate = true;                   // else stored
+  bool deflate = true;                     // else stored
   std::optional<uint32_t> declaredSize{};  // the uncompressed size the headers claim
-  std::optional<uint32_t> crc{};         // the CRC-32 the headers claim
-  uint16_t flags = 0;                    // bit 0: encrypted
+  std::optional<uint32_t> crc{};           // the CRC-32 the headers claim
+  uint16_t flags = 0;                      // bit 0: encrypted
 };
 
 std::string ZipBytes(const std::vector<ZipMember>& members);
