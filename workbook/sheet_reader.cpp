@@ -212,10 +212,13 @@ class StringText {
   }
   std::string Take() {
     std::string text = DecodeCellString(m_text);
+    Clear();
+    return text;
+  }
+  void Clear() {
     m_text.clear();
     m_inText = false;
     m_phonetic = 0;
-    return text;
   }
 
  private:
@@ -357,6 +360,7 @@ class Worksheet : public XmlHandler {
     m_style = 0;
     if (const auto style = FindAttribute(attributes, "s")) m_style = ParseIndex(*style).value_or(0);
     m_value.clear();
+    m_inlineText.Clear();
     m_inCell = true;
     return std::nullopt;
   }
@@ -536,6 +540,9 @@ SheetReadResult ReadFirstSheet(std::string_view bytes, const SheetLimits& limits
   }
   ZipArchive archive(bytes);
   if (archive.Error()) return fail(SheetFault::damaged, *archive.Error());
+  if (!archive.Has("[Content_Types].xml")) {
+    return fail(SheetFault::notWorkbook, "a ZIP archive that holds no Excel workbook");
+  }
   if (std::optional<Fault> fault = ReadSheet(archive, limits, result.sheet)) {
     return fail(fault->kind, std::move(fault->reason));
   }

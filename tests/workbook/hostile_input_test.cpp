@@ -200,6 +200,8 @@ TEST(HostileWorkbooks, OtherFilesAreNamedForWhatTheyAre) {
       {"ods", ods, workbook::FileKind::openDocument,
        "an OpenDocument spreadsheet (.ods), which cannot be read: save it as an Excel workbook"},
       {"docx", docx, workbook::FileKind::otherZip, "a ZIP archive that holds no Excel workbook"},
+      {"zip", ZipOf({{"notes.txt", "x"}}), workbook::FileKind::otherZip,
+       "a ZIP archive that holds no Excel workbook"},
       {"xlsb", xlsb, workbook::FileKind::binaryWorkbook, "an Excel binary workbook (.xlsb)"},
       {"xls", xls, workbook::FileKind::compoundFile, "an Excel 97-2003 workbook (.xls)"},
       {"csv", csv, workbook::FileKind::other, "not an Excel workbook (.xlsx)"},

@@ -37,7 +37,8 @@ TEST(SheetReader, StringsOfEveryKindReadAsTheirText) {
       "</is></c><c r=\"C1\" t=\"inlineStr\"><is><r><t>li</t></r><r><t>ne2</t></r></is></c></row>"
       "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c>"
       "<c r=\"C2\" t=\"s\"><v>3</v></c></row>"
-      "<row r=\"3\"><c r=\"A3\" t=\"b\"><v>1</v></c><c r=\"B3\" t=\"b\"><v>0</v></c>"
+      // A stray <is> in a boolean: its text belongs to no cell.
+      "<row r=\"3\"><c r=\"A3\" t=\"b\"><is><t>stray</t></is><v>1</v></c><c r=\"B3\" t=\"b\"><v>0</v></c>"
       "<c r=\"C3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"
       // Formulas: the value computed when the file was saved.
       "<row r=\"4\"><c r=\"A4\"><f>1+1</f><v>2</v></c><c r=\"B4\" t=\"str\"><f>A1&amp;\"x\"</f>"
