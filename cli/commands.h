@@ -25,6 +25,7 @@ struct ShowOptions {
   bool json = false;
   bool csv = false;          // path,line1,line2 for a spreadsheet
   bool csvShiftJis = false;  // the CSV in Shift_JIS instead of UTF-8 with a byte-order mark
+  std::optional<std::string> xlsx;  // the same table written into this Excel workbook
 };
 
 struct CheckOptions {

@@ -101,6 +101,15 @@ static int Main(int argc, char** argv) {
       ->check(CLI::IsMember({"utf8", "sjis"}))
       ->needs(csvOption);
   csvOption->excludes("--json");
+  std::string xlsx;
+  CLI::Option* xlsxOption =
+      showCommand
+          ->add_option("--xlsx", xlsx,
+                       "Write the table path,line1,line2 into the Excel workbook FILE, every "
+                       "cell text")
+          ->type_name("FILE")
+          ->excludes("--json")
+          ->excludes(csvOption);
   AddFileArguments(*showCommand, showFiles);
 
   jwwmemo::CheckOptions check;
@@ -200,6 +209,7 @@ static int Main(int argc, char** argv) {
   int exit = jwwmemo::kExitUsage;
   if (showCommand->parsed()) {
     show.csvShiftJis = encoding == "sjis";
+    if (xlsxOption->count() > 0) show.xlsx = xlsx;
     auto files = ChosenFiles("show", showFiles, show.json, exit);
     if (!files) return exit;
     show.files = std::move(files->paths);

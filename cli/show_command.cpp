@@ -15,6 +15,8 @@
 #include "platform/env.h"
 #include "memo/memo_lines.h"
 #include "memo/memo_table.h"
+#include "platform/unicode_text.h"
+#include "workbook/sheet_writer.h"
 
 namespace jwwmemo {
 namespace {
@@ -74,6 +76,19 @@ std::optional<std::string> LoadFailure(const ShowOptions& options, size_t i,
   return std::nullopt;
 }
 
+// A workbook holds UTF-8 text only: a name or line that is not (a name on Linux) is the
+// drawing's failure, and the drawing is left out of the table, as a failed one is.
+std::optional<std::string> NotForWorkbook(const std::string& path,
+                                          const tav1::Utf8MemoLines& lines) {
+  if (!platform::Utf16FromUtf8(path)) {
+    return "its name is not UTF-8, which a workbook cannot hold (show --json gives its bytes)";
+  }
+  if (!platform::Utf16FromUtf8(lines.line1) || !platform::Utf16FromUtf8(lines.line2)) {
+    return "its memo lines are not text a workbook can hold";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunShow(const ShowOptions& options) {
@@ -84,6 +99,8 @@ int RunShow(const ShowOptions& options) {
     if (!options.csvShiftJis) std::cout << tav1::kUtf8Bom;
     std::cout << tav1::CsvHeader();
   }
+  workbook::TextTable table;
+  if (options.xlsx) table.header = {"path", "line1", "line2"};
   Progress progress(!options.json && !options.csv, "reading");
   for (size_t i = 0; i < options.files.size(); ++i) {
     const std::string& path = options.files[i];
@@ -99,6 +116,16 @@ int RunShow(const ShowOptions& options) {
       report.push_back(LoadedFileJson(path, drawing));
     } else if (options.csv) {
       std::cout << CsvOutput(path, drawing.kiso.m_strMemo, options.csvShiftJis);
+    } else if (options.xlsx) {
+      tav1::Utf8MemoLines lines =
+          tav1::SplitUtf8Memo(tav1::Utf8FromArchiveString(drawing.kiso.m_strMemo));
+      if (const std::optional<std::string> failure = NotForWorkbook(path, lines)) {
+        ++failed;
+        progress.Clear();
+        ReportFileFailure(path, *failure);
+        continue;
+      }
+      table.rows.push_back({path, std::move(lines.line1), std::move(lines.line2)});
     } else {
       progress.Clear();
       const tav1::Utf8MemoLines lines =
@@ -108,6 +135,13 @@ int RunShow(const ShowOptions& options) {
     }
   }
   progress.Clear();
+  if (options.xlsx) {
+    if (const std::optional<std::string> failure =
+            workbook::WriteWorkbook(platform::Env::Native(), *options.xlsx, table)) {
+      ReportFileFailure(*options.xlsx, *failure);
+      return kExitFileFailed;
+    }
+  }
   if (options.json) {
     PrintJson(report);
   } else if (!options.csv) {

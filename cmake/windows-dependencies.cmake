@@ -29,3 +29,31 @@ endif()
 if(NOT TARGET nlohmann_json::nlohmann_json)
   tav1_stage_headers(nlohmann_json::nlohmann_json nlohmann)
 endif()
+
+# The workbook's C libraries (libxlsxwriter, minizip, expat), cross-built statically from
+# Debian's sources by scripts/build-windows-libraries.sh into the build folder (which
+# scripts/build-windows.sh runs first), and zlib from Debian's libz-mingw-w64-dev. The targets
+# carry the names workbook/CMakeLists.txt uses on Linux too; one minizip serves libxlsxwriter
+# and the reader.
+set(TAV1_WINDOWS_LIBRARIES ${CMAKE_BINARY_DIR}/libraries/prefix
+    CACHE PATH "The cross-built workbook libraries (lib/, include/)")
+if(NOT EXISTS ${TAV1_WINDOWS_LIBRARIES}/lib/libxlsxwriter.a)
+  message(FATAL_ERROR "${TAV1_WINDOWS_LIBRARIES} holds no cross-built libraries: run "
+                      "scripts/build-windows.sh (or scripts/build-windows-libraries.sh "
+                      "${CMAKE_BINARY_DIR}/libraries)")
+endif()
+function(tav1_import_windows_library target file)
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${file}
+                        INTERFACE_INCLUDE_DIRECTORIES ${TAV1_WINDOWS_LIBRARIES}/include)
+  if(ARGN)
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${ARGN}")
+  endif()
+endfunction()
+tav1_import_windows_library(Tav1Workbook::zlib /usr/x86_64-w64-mingw32/lib/libz.a)
+tav1_import_windows_library(Tav1Workbook::minizip ${TAV1_WINDOWS_LIBRARIES}/lib/libminizip.a
+                            Tav1Workbook::zlib)
+tav1_import_windows_library(Tav1Workbook::expat ${TAV1_WINDOWS_LIBRARIES}/lib/libexpat.a)
+set_target_properties(Tav1Workbook::expat PROPERTIES INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
+tav1_import_windows_library(Tav1Workbook::xlsxwriter ${TAV1_WINDOWS_LIBRARIES}/lib/libxlsxwriter.a
+                            Tav1Workbook::minizip)

@@ -19,7 +19,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 source_dir=$(pwd)
 jobs=${TAV1_FUZZ_JOBS:-1}
-targets=(drawing_load drawing_roundtrip memo_splice memo_text memo_table)
+targets=(drawing_load drawing_roundtrip memo_splice memo_text memo_table workbook_read)
 
 for target in "${targets[@]}"; do
   if [[ ! -x $build_dir/bin/${target}_fuzzer ]]; then
@@ -31,7 +31,8 @@ done
 
 jwwgen=$build_dir/bin/jwwgen
 [[ -x $jwwgen ]] || jwwgen=build/bin/jwwgen
-mkdir -p "$work/seeds/drawing" "$work/seeds/memo_text" "$work/seeds/memo_table"
+mkdir -p "$work/seeds/drawing" "$work/seeds/memo_text" "$work/seeds/memo_table" \
+  "$work/seeds/workbook_read"
 
 # Seed drawings: one per version band edge, with every entity kind, some with block
 # definitions and a memo of several lines, kept small so that mutations stay fast.
@@ -66,10 +67,21 @@ printf 'path,line1,line2\r\na.jww,"x,""y""",\r\n' >"$work/seeds/memo_table/quote
 printf 'line2,path\n"a\r\nb",c\n\n' >"$work/seeds/memo_table/breaks"
 printf '[{"path":"a","line1":"\xE3\x80\x9C","ok":true,"line2":null}]' >"$work/seeds/memo_table/json"
 
+# Seed workbooks (the first byte chooses the input's kind, see the target): the workbooks
+# LibreOffice Calc saved, a sheet's XML with shared strings, numbers under format codes.
+for fixture in tests/fixtures/workbooks/*.xlsx; do
+  { printf '\0'; cat "$fixture"; } >"$work/seeds/workbook_read/$(basename "$fixture")"
+done
+printf '\1<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>46113</v></c><c r="C1" t="inlineStr"><is><r><t>_x000D_</t></r></is></c><c r="D1" s="2"><v>1234567</v></c></row><row><c t="b"><v>1</v></c><c t="e"><v>#VALUE!</v></c><c s="3"><v>1E3</v></c></row></sheetData></worksheet>\0<sst><si><t>001</t><rPh><t>x</t></rPh></si></sst>' \
+  >"$work/seeds/workbook_read/sheet_xml"
+printf '\2\x00\x00\x00\x00\x40\x84\xE6\x40[$-411]ggge"年"m"月"d"日";#,##0.00_);[Red](0.0E+0);"zero";@' \
+  >"$work/seeds/workbook_read/number_format"
+
 seeds_of() {
   case $1 in
     memo_text) echo "$work/seeds/memo_text" ;;
     memo_table) echo "$work/seeds/memo_table" ;;
+    workbook_read) echo "$work/seeds/workbook_read" ;;
     *) echo "$work/seeds/drawing" ;;
   esac
 }
@@ -87,6 +99,7 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$artifacts")
   [[ $target == drawing_* || $target == memo_splice ]] && options+=(-dict="$source_dir/fuzz/jww.dict")
+  [[ $target == workbook_read ]] && options+=(-dict="$source_dir/fuzz/workbook.dict")
   # Parallel workers write fuzz-N.log into the current folder: the work folder.
   ((jobs > 1)) && options+=(-jobs="$jobs" -workers="$jobs")
   log=$work/$target.log

@@ -9,7 +9,11 @@
 #   test     clang and its sanitizer runtimes, wine, xdotool (to steer the window on a virtual
 #            X server by hand) and everything of the package group
 #   windows  the mingw-w64 cross compilers and what the Windows build takes from Debian
-#            (with the installer, the zip and the guide it packs)
+#            (with the installer, the zip and the guide it packs; zlib for mingw-w64 and
+#            dpkg-dev, whose dpkg-source unpacks the sources the workbook libraries are
+#            cross-built from)
+#   fixtures LibreOffice Calc (headless), which scripts/make-workbook-fixtures.sh runs; not
+#            needed to build or test: the fixtures it makes are committed
 #
 # One dpkg-query looks at every package first; when all are installed the script returns at
 # once, without calling apt-get (so the README's commands do not reach the package manager on
@@ -34,6 +38,7 @@ for group in "${groups[@]}"; do
       packages+=(
         build-essential cmake ninja-build pkg-config ccache
         libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+        libxlsxwriter-dev libminizip-dev libexpat1-dev zlib1g-dev
         qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
         fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n xvfb xauth
       )
@@ -49,10 +54,14 @@ for group in "${groups[@]}"; do
         cmake ninja-build ccache
         g++-mingw-w64-x86-64-posix wine wine64 nsis zip python3-markdown
         googletest libcli11-dev nlohmann-json3-dev
+        libz-mingw-w64-dev dpkg-dev
       )
       ;;
+    fixtures)
+      packages+=(libreoffice-calc-nogui python3)
+      ;;
     *)
-      echo "install-deps: unknown group '$group' (build, package, test, windows)" >&2
+      echo "install-deps: unknown group '$group' (build, package, test, windows, fixtures)" >&2
       exit 2
       ;;
   esac
