@@ -154,8 +154,9 @@ void CTav1View::LevelFileListWithGrid() {
     const int top = m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * row);
     heights.push_back(m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * (row + 1)) - top);
   }
+  // The rows start below the list's frame and a gap, level with the first line field.
   const int frame = m_fileList->frameWidth();
-  const int gap = m_units.ToPixelsY(kGridFirstRowY) - m_fileList->geometry().top() - 2 * frame;
+  const int gap = m_units.ToPixelsY(kGridFirstRowY) - m_fileList->geometry().top() - frame;
   m_fileList->SetRowHeights(heights, std::max(0, gap));
 }
 
