@@ -50,6 +50,7 @@ Win32Styles StylesOf(const ControlTemplate& control) {
   DWORD exStyle = 0;
   const unsigned s = control.styles;
   if ((s & kTabStop) != 0) style |= WS_TABSTOP;
+  if ((s & kGroupStart) != 0) style |= WS_GROUP;
   switch (control.kind) {
     case ControlKind::listView:
       style |= LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | LVS_NOSCROLL |
@@ -63,10 +64,10 @@ Win32Styles StylesOf(const ControlTemplate& control) {
       style |= SBS_VERT;
       break;
     case ControlKind::label:
-      // A label starts a control group, as the dialog resource has it. A left-aligned label
-      // keeps to one line: a stand-in font whose wide characters come out a pixel wider than
-      // the form's font would otherwise push its last character onto a second line.
-      style |= WS_GROUP | SS_NOPREFIX | ((s & kCentred) != 0 ? SS_CENTER : SS_LEFTNOWORDWRAP);
+      // A left-aligned label keeps to one line: a stand-in font whose wide characters come out
+      // a pixel wider than the form's font would otherwise push its last character onto a
+      // second line.
+      style |= SS_NOPREFIX | ((s & kCentred) != 0 ? SS_CENTER : SS_LEFTNOWORDWRAP);
       if ((s & kBorder) != 0) style |= WS_BORDER;
       break;
     case ControlKind::edit:

@@ -101,7 +101,7 @@ LRESULT CALLBACK CMainFrame::WindowProc(HWND window, UINT message, WPARAM wParam
 LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      // The accelerator keys' commands (undo, cut, copy, paste, next and previous pane) have
+      // The accelerator keys' commands (next and previous pane) have
       // no handler: the key is taken and nothing happens.
       return 0;
     case WM_SIZE:

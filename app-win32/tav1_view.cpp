@@ -3,15 +3,18 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "app-win32/field_input.h"
 #include "app-win32/form_dialog.h"
 #include "app-win32/win_text.h"
 #include "app-win32/window_messages.h"
 #include "app-win32/z_list.h"
 #include "form/form_template.h"
 #include "memo/flag_scope.h"
+#include "memo/line_input.h"
 
 namespace tav1::win {
 namespace {
@@ -77,6 +80,15 @@ bool CTav1View::Create() {
   m_folderField = GetDlgItem(m_form, kFolder);
   m_startNumberField = GetDlgItem(m_form, kStartNumber);
   SetUpFileList(m_fileList);
+  LevelFileListWithGrid();
+  std::vector<HWND> lineFields;
+  for (const GridRowControls& row : m_grid) {
+    for (HWND field : row.Fields()) AttachFieldInput(field);
+    lineFields.push_back(row.line1);
+    lineFields.push_back(row.line2);
+  }
+  AttachFieldInput(m_startNumberField);
+  m_tooltips.Create(m_form, lineFields, m_fileList);
   ShowWindow(m_form, SW_SHOW);
   return true;
 }
@@ -86,11 +98,35 @@ SIZE CTav1View::Size() const {
   return SIZE{form.right - form.left, form.bottom - form.top};
 }
 
+int CTav1View::GridRowTop(int row) const {
+  return ToPixels(0, kGridFirstRowY + kGridRowPitch * row, 0, 0).top;
+}
+
 int CTav1View::GridRowPitch() const {
-  // Each list row is as high as the distance between two line fields, so that a file name
-  // stays beside its memo lines.
-  const RECT pitch = ToPixels(0, 0, 0, kGridRowPitch);
-  return pitch.bottom - pitch.top;
+  // Each list row is as high as the distance between two rows of line fields, rounded: the
+  // fields stand in dialog units, which need not be a whole number of pixels apart (19.5 at
+  // 96 dpi), while the list's rows all have one height.
+  const int span = GridRowTop(kGridRows - 1) - GridRowTop(0);
+  return (2 * span + (kGridRows - 1)) / (2 * (kGridRows - 1));
+}
+
+void CTav1View::LevelFileListWithGrid() {
+  // The first list row starts where the rows of one height miss the field rows least (their
+  // tops differ by the same amount above and below), but not below the first field's top: each
+  // name is drawn on its fields' line of text, and the first must not be cut at the list's top.
+  const int pitch = GridRowPitch();
+  int sum = 0;
+  for (int row = 0; row < kGridRows; ++row) sum += GridRowTop(row) - pitch * row;
+  const int firstTop = std::min((2 * sum + kGridRows) / (2 * kGridRows), GridRowTop(0));
+  SetFileListTopMargin(m_fileList, 0);
+  RECT client{};
+  GetClientRect(m_fileList, &client);
+  MapWindowPoints(m_fileList, m_form, reinterpret_cast<POINT*>(&client), 2);
+  // All ten rows whole inside the list.
+  const int room = client.bottom - client.top - kGridRows * pitch;
+  int margin = firstTop - client.top;
+  if (margin > room) margin = room;
+  SetFileListTopMargin(m_fileList, margin);
 }
 
 SIZE CTav1View::BaseUnits() const {
@@ -168,9 +204,11 @@ INT_PTR CTav1View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == m_scrollBar && m_scrollBar != nullptr) {
-        OnVScroll(LOWORD(wParam));
+        OnVScroll(LOWORD(wParam), HIWORD(wParam));
       }
       return TRUE;
+    case WM_NOTIFY:
+      return m_tooltips.OnNotify(reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
     case WM_CTLCOLOREDIT:
       return OnCtlColorEdit(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_MEASUREITEM:
@@ -185,7 +223,7 @@ INT_PTR CTav1View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The wheel moves the grid one row a notch, as its scroll bar's arrows do.
       const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
       for (int step = 0; step < (notches < 0 ? -notches : notches); ++step) {
-        OnVScroll(notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+        OnVScroll(notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
       }
       return TRUE;
     }
@@ -282,6 +320,7 @@ void CTav1View::RefreshGrid() {
     item.iItem = row;
     item.pszText = name.data();
     SendMessageW(m_fileList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    m_tooltips.SetListRow(row, name, FromUtf8(shown.path.Utf8()));
     GridRowControls& controls = m_grid[row];
     SetFieldText(controls.line1, FromSjis(shown.line1));
     SetFieldText(controls.line2, FromSjis(shown.line2));
@@ -306,34 +345,30 @@ void CTav1View::RefreshGrid() {
   SetFieldText(m_startNumberField, std::to_wstring(grid.startNumber));
 }
 
-void CTav1View::OnVScroll(int code) {
-  int minimum = 0;
-  int maximum = 0;
-  GetScrollRange(m_scrollBar, SB_CTL, &minimum, &maximum);
-  int position = GetScrollPos(m_scrollBar, SB_CTL);
+void CTav1View::OnVScroll(int code, int thumbPosition) {
+  // Every scroll message runs the grid's scroll handler, also one that moves nothing (the end
+  // of a scroll, an arrow at the end of the range): the handler sets the grid's top row each
+  // time, so that a top row left past the range by a delete comes back within it.
+  ScrollAction action = ScrollAction::other;
   switch (code) {
-    case SB_LINEUP:
-    case SB_PAGEUP:  // a page step moves one row, like a line step
-      position = position - 1 < minimum ? minimum : position - 1;
-      break;
-    case SB_LINEDOWN:
-    case SB_PAGEDOWN:
-      position = position + 1 > maximum ? maximum : position + 1;
-      break;
+    case SB_LINEUP: action = ScrollAction::lineUp; break;
+    case SB_LINEDOWN: action = ScrollAction::lineDown; break;
+    case SB_PAGEUP: action = ScrollAction::pageUp; break;
+    case SB_PAGEDOWN: action = ScrollAction::pageDown; break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      SCROLLINFO info{};
-      info.cbSize = sizeof info;
-      info.fMask = SIF_TRACKPOS;
-      GetScrollInfo(m_scrollBar, SB_CTL, &info);
-      position = info.nTrackPos;
-      break;
-    }
-    default:
-      return;
+    case SB_THUMBTRACK: action = ScrollAction::thumb; break;
+    case SB_TOP: action = ScrollAction::top; break;
+    case SB_BOTTOM: action = ScrollAction::bottom; break;
+    default: break;
   }
-  SetScrollPos(m_scrollBar, SB_CTL, position, TRUE);
-  m_commands.ScrollTo(position);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS | SIF_TRACKPOS;
+  GetScrollInfo(m_scrollBar, SB_CTL, &info);
+  // The message carries 16 bits of the thumb's position; while the thumb is dragged the bar
+  // tells all of it.
+  if (info.nTrackPos != info.nPos) thumbPosition = info.nTrackPos;
+  m_commands.OnVScroll(action, info.nPos, thumbPosition);
 }
 
 void CTav1View::OnLineChanged(int line, int gridRow) {
@@ -343,8 +378,10 @@ void CTav1View::OnLineChanged(int line, int gridRow) {
   if (m_commands.RowAtGrid(gridRow) == nullptr) return;  // an empty grid row keeps the text
   const std::wstring typed = WindowText(field);
   std::optional<SjisText> sjis = ToSjis(typed);
-  if (!sjis) {
-    // A character Shift_JIS cannot hold is not taken: the field goes back to the row's line.
+  if (!sjis || sjis->size() > kLineFieldMaxBytes) {
+    // Input that came past the field's own checks (an input method's text) with a character
+    // Shift_JIS cannot hold, or past the field's limit, is not taken: the field goes back to
+    // the row's line.
     MessageBeep(MB_OK);
     const MemoEntry* row = m_commands.RowAtGrid(gridRow);
     const FlagScope refreshing(m_refreshing);
@@ -401,7 +438,16 @@ void CTav1View::OnDrawItem(const DRAWITEMSTRUCT& draw) {
   if (draw.CtlID != static_cast<UINT>(control_id::kFileList) || draw.CtlType != ODT_LISTVIEW) {
     return;
   }
-  DrawFileListItem(draw.hwndItem, draw, m_listTopIndex, m_evenRowColour);
+  // The name on the line of its row's line fields: where they start their text.
+  POINT textTop{0, draw.rcItem.top};
+  if (draw.itemID < static_cast<UINT>(kGridRows)) {
+    const HWND field = m_grid[draw.itemID].line1;
+    RECT format{};
+    SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    textTop.y = format.top;
+    MapWindowPoints(field, draw.hwndItem, &textTop, 1);
+  }
+  DrawFileListItem(draw.hwndItem, draw, m_listTopIndex, m_evenRowColour, textTop.y);
 }
 
 // WindowServices

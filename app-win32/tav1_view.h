@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app-win32/grid_tooltips.h"
 #include "app-win32/progress_window.h"
 #include "app-win32/z_list.h"
 #include "form/form_template.h"
@@ -63,7 +64,8 @@ class CTav1View : public WindowServices {
 
   void RunCommand(void (MemoCommands::*command)());
   void OnCommand(int id, int code);
-  void OnVScroll(int code);
+  // The grid's scroll bar sent `code` (SB_LINEUP, ...) with the thumb at `thumbPosition`.
+  void OnVScroll(int code, int thumbPosition);
   void OnLineChanged(int line, int gridRow);
   // Whether `control` is a field of a grid row that the last refresh shaded.
   bool IsShadedField(HWND control) const;
@@ -71,7 +73,12 @@ class CTav1View : public WindowServices {
   void OnMeasureItem(MEASUREITEMSTRUCT& measure);
   void OnDrawItem(const DRAWITEMSTRUCT& draw);
   void SetFieldText(HWND field, const std::wstring& text);
+  // The top of the line fields of grid row `row`, in the form's pixels.
+  int GridRowTop(int row) const;
+  // The height of every file-list row: the line fields' pitch, rounded.
   int GridRowPitch() const;
+  // Starts the file list's rows level with the line fields.
+  void LevelFileListWithGrid();
   // Pixels for 4 horizontal and 8 vertical dialog units of the form.
   SIZE BaseUnits() const;
   RECT ToPixels(int x, int y, int width, int height) const;
@@ -113,6 +120,7 @@ class CTav1View : public WindowServices {
   HBRUSH m_shadeBrush = nullptr;  // one brush for every shaded field
   COLORREF m_evenRowColour;       // the window colour when the form was made
   ProgressWindow m_progress;
+  GridTooltips m_tooltips;
   bool m_commandRunning = false;
   bool m_refreshing = false;
   // The table row of the first grid row at the last refresh: the file list shades its rows by it.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tav1::win {
@@ -12,13 +13,68 @@ void SetUpFileList(HWND list) {
   LVCOLUMNW column{};
   column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
   column.fmt = LVCFMT_LEFT;
-  column.cx = kColumnWidth;
+  // 215 pixels, and never narrower than the list: at a higher dpi the rows still fill it.
+  RECT client{};
+  GetClientRect(list, &client);
+  column.cx = client.right > kColumnWidth ? client.right : kColumnWidth;
   column.pszText = heading.data();
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
 }
 
+namespace {
+
+constexpr UINT_PTR kMarginSubclassId = 1;
+
+// The list with a strip of `margin` pixels between the top of its frame and its client area.
+LRESULT CALLBACK MarginProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                            UINT_PTR /*id*/, DWORD_PTR margin) {
+  switch (message) {
+    case WM_NCCALCSIZE: {
+      const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+      // The first rectangle is the client area, in both forms of the message.
+      auto* client = reinterpret_cast<RECT*>(lParam);
+      client->top = std::min(client->top + static_cast<LONG>(margin), client->bottom);
+      return result;
+    }
+    case WM_NCPAINT: {
+      const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+      // The strip between the frame and the rows, in the window colour like the list's
+      // background.
+      RECT window{};
+      GetWindowRect(list, &window);
+      RECT client{};
+      GetClientRect(list, &client);
+      MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      RECT strip{client.left - window.left, client.top - window.top - static_cast<LONG>(margin),
+                 client.right - window.left, client.top - window.top};
+      const HDC dc = GetWindowDC(list);
+      FillRect(dc, &strip, GetSysColorBrush(COLOR_WINDOW));
+      ReleaseDC(list, dc);
+      return result;
+    }
+    case WM_MOUSEWHEEL:
+      // The list never scrolls: the wheel scrolls the grid, which the form does.
+      return SendMessageW(GetParent(list), message, wParam, lParam);
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(list, MarginProc, kMarginSubclassId);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(list, message, wParam, lParam);
+}
+
+}  // namespace
+
+void SetFileListTopMargin(HWND list, int pixels) {
+  SetWindowSubclass(list, MarginProc, kMarginSubclassId,
+                    static_cast<DWORD_PTR>(pixels > 0 ? pixels : 0));
+  SetWindowPos(list, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void DrawFileListItem(HWND list, const DRAWITEMSTRUCT& draw, int topIndex,
-                      COLORREF evenRowColour) {
+                      COLORREF evenRowColour, int textTop) {
   const int item = static_cast<int>(draw.itemID);
   const HDC dc = draw.hDC;
   const bool hasFocus = GetFocus() == list;
@@ -67,8 +123,10 @@ void DrawFileListItem(HWND list, const DRAWITEMSTRUCT& draw, int topIndex,
   }
   // The text sits on the row's own colour (or the band), not on a strip of window colour.
   SetBkMode(dc, TRANSPARENT);
-  // One line, centred vertically, not clipped; an ampersand is an ordinary character.
-  DrawTextW(dc, text, length, &label, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
+  // One line, on the line of its line fields, not clipped; an ampersand is an ordinary
+  // character.
+  RECT line{label.left, textTop, label.right, label.bottom};
+  DrawTextW(dc, text, length, &line, DT_SINGLELINE | DT_TOP | DT_NOCLIP | DT_NOPREFIX);
   if (oldFont != nullptr) SelectObject(dc, oldFont);
 }
 

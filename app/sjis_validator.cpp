@@ -1,11 +1,14 @@
 #include "app/sjis_validator.h"
 
-#include "app/sjis_text.h"
+#include <utility>
+
 #include "memo/char_mapping.h"
+#include "memo/line_input.h"
 
 namespace tav1 {
 
-SjisValidator::SjisValidator(QObject* parent) : QValidator(parent) {}
+SjisValidator::SjisValidator(QObject* parent, std::function<bool(const QString&)> fits)
+    : QValidator(parent), m_fits(std::move(fits)) {}
 
 QValidator::State SjisValidator::validate(QString& input, int& /*pos*/) const {
   // Characters that other input methods give in another form take the code page's form
@@ -13,7 +16,9 @@ QValidator::State SjisValidator::validate(QString& input, int& /*pos*/) const {
   for (QChar& c : input) {
     if (!c.isSurrogate()) c = QChar(static_cast<char16_t>(MapInputCharacter(c.unicode())));
   }
-  return IsSjisEncodable(input) ? Acceptable : Invalid;
+  if (!LineFieldTakes(input.toStdU16String())) return Invalid;
+  if (m_fits && !m_fits(input)) return Invalid;
+  return Acceptable;
 }
 
 }  // namespace tav1

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/line_field.h"
 #include "app/sjis_text.h"
 #include "app/standard_dialogs.h"
 #include "app/tav1_view.h"
@@ -95,7 +96,8 @@ bool TableMenu::eventFilter(QObject* watched, QEvent* event) {
   } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
     const int gridRow = field->property(kGridRowProperty).toInt();
     if (m_view.Commands().RowAtGrid(gridRow) != nullptr) m_view.SelectGridRow(gridRow);
-    owned.reset(field->createStandardContextMenu());
+    auto* lineField = qobject_cast<LineField*>(field);  // its paste takes what the field takes
+    owned.reset(lineField ? lineField->CreateEditMenu() : field->createStandardContextMenu());
     owned->addSeparator();
   } else {
     return QObject::eventFilter(watched, event);

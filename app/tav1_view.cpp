@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "app/form_font.h"
+#include "app/grid_scroll_bar.h"
 #include "form/form_template.h"
 #include "memo/flag_scope.h"
 #include "app/line_field.h"
@@ -92,7 +93,7 @@ QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
       return button;
     }
     case ControlKind::scrollBar: {
-      m_scrollBar = new QScrollBar(Qt::Vertical, this);
+      m_scrollBar = new GridScrollBar(this);
       m_scrollBar->setRange(0, 0);
       m_scrollBar->setSingleStep(1);
       m_scrollBar->setPageStep(1);  // a page step moves one row, like a line step
@@ -135,6 +136,7 @@ QWidget* CTav1View::CreateControl(const ControlTemplate& control) {
       if (id == row.marksId) row.marks = field;
     }
     if (id == control_id::kStartNumber) m_startNumberField = field;
+    field->SetHoldsOnlyWhatFits((control.styles & kNoAutoScroll) != 0);
     edit = field;
   }
   if (id == control_id::kFolder) m_folderField = edit;
@@ -152,8 +154,9 @@ void CTav1View::LevelFileListWithGrid() {
     const int top = m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * row);
     heights.push_back(m_units.ToPixelsY(kGridFirstRowY + kGridRowPitch * (row + 1)) - top);
   }
+  // The rows start below the list's frame and a gap, level with the first line field.
   const int frame = m_fileList->frameWidth();
-  const int gap = m_units.ToPixelsY(kGridFirstRowY) - m_fileList->geometry().top() - 2 * frame;
+  const int gap = m_units.ToPixelsY(kGridFirstRowY) - m_fileList->geometry().top() - frame;
   m_fileList->SetRowHeights(heights, std::max(0, gap));
 }
 
@@ -184,6 +187,9 @@ void CTav1View::ConnectCommands() {
   connectButton(m_numberingButton, &MemoCommands::OnNumbering);
   connect(m_quitButton, &QPushButton::clicked, this, &CTav1View::OnQuit);
 
+  // Every action on the bar reaches the grid's scroll handler, also one that cannot move the
+  // bar (valueChanged would not come then); a value set from outside an action, too.
+  connect(m_scrollBar, &QAbstractSlider::actionTriggered, this, &CTav1View::OnScrollAction);
   connect(m_scrollBar, &QScrollBar::valueChanged, this, &CTav1View::OnVScroll);
   for (int row = 0; row < kGridRows; ++row) {
     // textEdited comes only from the user (typing, cut, paste, undo), never from setText:
@@ -264,6 +270,23 @@ void CTav1View::ShadeGridRow(int gridRow, bool shaded) {
 }
 
 void CTav1View::OnVScroll(int position) { m_commands.ScrollTo(position); }
+
+void CTav1View::OnScrollAction(int action) {
+  // Called before the bar takes the action's position: value() is still where the bar stood,
+  // sliderPosition() where the thumb was dragged to.
+  ScrollAction scroll = ScrollAction::other;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: scroll = ScrollAction::lineUp; break;
+    case QAbstractSlider::SliderSingleStepAdd: scroll = ScrollAction::lineDown; break;
+    case QAbstractSlider::SliderPageStepSub: scroll = ScrollAction::pageUp; break;
+    case QAbstractSlider::SliderPageStepAdd: scroll = ScrollAction::pageDown; break;
+    case QAbstractSlider::SliderMove: scroll = ScrollAction::thumb; break;
+    case QAbstractSlider::SliderToMinimum: scroll = ScrollAction::top; break;
+    case QAbstractSlider::SliderToMaximum: scroll = ScrollAction::bottom; break;
+    default: break;
+  }
+  m_commands.OnVScroll(scroll, m_scrollBar->value(), m_scrollBar->sliderPosition());
+}
 
 void CTav1View::OnLineChanged(int line, int gridRow) {
   const LineField* field = (line == 1 ? m_grid[gridRow].line1 : m_grid[gridRow].line2);

@@ -25,11 +25,11 @@
 
 class QLineEdit;
 class QPushButton;
-class QScrollBar;
 
 namespace tav1 {
 
 class CZList;
+class GridScrollBar;
 class LineField;
 class RowNumberField;
 class TableMenu;
@@ -95,7 +95,10 @@ class CTav1View : public QWidget, public WindowServices {
   // another one runs (a click that slipped in while the progress window was hidden) is
   // dropped.
   void RunCommand(void (MemoCommands::*command)());
+  // A value set on the scroll bar from outside an action.
   void OnVScroll(int position);
+  // Every action on the scroll bar (QAbstractSlider::SliderAction): the grid's scroll handler.
+  void OnScrollAction(int action);
   void OnLineChanged(int line, int gridRow);
   void OnQuit();
   void ShadeGridRow(int gridRow, bool shaded);
@@ -120,7 +123,7 @@ class CTav1View : public QWidget, public WindowServices {
   QPushButton* m_numberingButton = nullptr;
   QPushButton* m_quitButton = nullptr;
   CZList* m_fileList = nullptr;
-  QScrollBar* m_scrollBar = nullptr;
+  GridScrollBar* m_scrollBar = nullptr;
   // The widgets of one grid row, with the form's control ids they are made from.
   struct GridRowWidgets {
     explicit GridRowWidgets(int row)

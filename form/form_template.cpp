@@ -29,7 +29,7 @@ std::vector<ControlTemplate> BuildTemplate() {
       {kDelete, ControlKind::pushButton, "削　除", 116, 11, 65, 15, kTabStop},
       {kClearAll, ControlKind::pushButton, "全クリアー", 189, 11, 65, 15, kTabStop},
       {kFolder, ControlKind::edit, "", 66, 48, 166, 12, kReadOnly | kSunkenEdge | kTabStop},
-      {kNone, ControlKind::label, "選択フォルダ", 66, 36, 52, 10, kStyleNone},
+      {kNone, ControlKind::label, "選択フォルダ", 66, 36, 52, 10, kGroupStart},
       {kExecute, ControlKind::pushButton, "実　行", 164, 210, 65, 15, kTabStop},
       {kQuit, ControlKind::pushButton, "終了(ｷｬﾝｾﾙ)", 244, 209, 65, 15, kTabStop},
       {kMoveUp, ControlKind::pushButton, "▲", 20, 99, 23, 21, kTabStop},
@@ -41,9 +41,9 @@ std::vector<ControlTemplate> BuildTemplate() {
                         kGridFirstRowY + kGridRowPitch * row, 18, 12, kGridField});
   }
   const std::vector<ControlTemplate> legends = {
-      {kNone, ControlKind::label, "変更", 325, 64, 18, 13, kBorder},
-      {kNone, ControlKind::label, "□：変更無し", 324, 43, 46, 9, kStyleNone},
-      {kNone, ControlKind::label, "■：変更有り", 324, 53, 46, 10, kStyleNone},
+      {kNone, ControlKind::label, "変更", 325, 64, 18, 13, kBorder | kGroupStart},
+      {kNone, ControlKind::label, "□：変更無し", 324, 43, 46, 9, kGroupStart},
+      {kNone, ControlKind::label, "■：変更有り", 324, 53, 46, 10, kGroupStart},
   };
   controls.insert(controls.end(), legends.begin(), legends.end());
   for (int row = 0; row < kGridRows; ++row) {
@@ -54,7 +54,7 @@ std::vector<ControlTemplate> BuildTemplate() {
       {kNumbering, ControlKind::pushButton, "%% 連番置換", 262, 11, 65, 15, kTabStop},
       {kStartNumber, ControlKind::edit, "", 309, 27, 18, 12,
        kRightAligned | kBorder | kNoAutoScroll | kTabStop},
-      {kNone, ControlKind::label, "初期番号指定", 262, 30, 46, 9, kStyleNone},
+      {kNone, ControlKind::label, "初期番号指定", 262, 30, 46, 9, kGroupStart},
   };
   controls.insert(controls.end(), numbering.begin(), numbering.end());
   return controls;

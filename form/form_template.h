@@ -49,6 +49,7 @@ enum ControlStyle : unsigned {
   kSunkenEdge = 1u << 5,    // sunken static edge
   kNoAutoScroll = 1u << 6,  // the edit holds only what fits its width
   kTabStop = 1u << 7,       // reached by the Tab key
+  kGroupStart = 1u << 8,    // starts a control group (the arrow keys move within a group)
 };
 
 struct ControlTemplate {

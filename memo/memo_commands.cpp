@@ -1,13 +1,17 @@
 #include "memo/memo_commands.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/interrupt_scope.h"
 #include "platform/text_encoding.h"
 #include "memo/add_files.h"
 #include "memo/batch_execute.h"
 #include "memo/execute.h"
+#include "memo/execute_summary.h"
 #include "memo/memo_messages.h"
 #include "memo/path_split.h"
 #include "memo/running_numbers.h"
@@ -138,18 +142,26 @@ void MemoCommands::OnExecute() {
   callbacks.beforeRow = [&](size_t i) {
     return m_window.ReportProgress(prepared++, total, entries[i].path.Utf8());
   };
-  callbacks.afterRow = [&](size_t, const RowResult& result) {
-    if (!result.message.empty()) m_window.ShowMessage(result.message);
+  // The drawings not written are told together once the run is over, in table order.
+  std::vector<NotWrittenRow> notWritten;
+  callbacks.afterRow = [&](size_t i, const RowResult& result) {
+    if (std::optional<std::string> reason = NotWrittenReason(result)) {
+      notWritten.push_back({entries[i].fileName, std::move(*reason)});
+    }
   };
   // Cancel stops after the batch at hand is on disk and in place.
   const size_t done = ExecuteRowsInBatches(m_doc, changed, callbacks);
   RefreshGrid();
   if (interrupts.Signal() != 0) interrupts.RaiseAgain();
-  // Cancelled: the changed rows not reached keep their "■" and their files are untouched.
   // An interrupt ends the program instead, with no window left to read a message in.
-  if (done < total && !m_doc.Env().Interrupted()) {
-    m_window.ShowMessage(NotProcessedMessage(total - done));
+  if (m_doc.Env().Interrupted()) return;
+  std::string message = NotWrittenMessage(notWritten);
+  // Cancelled: the changed rows not reached keep their "■" and their files are untouched.
+  if (done < total) {
+    if (!message.empty()) message += "\n\n";
+    message += NotProcessedMessage(total - done);
   }
+  if (!message.empty()) m_window.ShowMessage(message);
 }
 
 void MemoCommands::RefreshGrid() {
@@ -187,6 +199,35 @@ void MemoCommands::ScrollTo(int position) {
   const int clamped = std::clamp(position, 0, ScrollMaximum());
   if (clamped != position) m_window.SetScrollPosition(clamped);
   topIndex = clamped;
+  RefreshGrid();
+}
+
+void MemoCommands::OnVScroll(ScrollAction action, int barPosition, int thumbPosition) {
+  const int maximum = ScrollMaximum();
+  int position = std::clamp(barPosition, 0, maximum);
+  switch (action) {
+    case ScrollAction::lineUp:
+    case ScrollAction::pageUp:
+      position = std::max(position - 1, 0);
+      break;
+    case ScrollAction::lineDown:
+    case ScrollAction::pageDown:
+      position = std::min(position + 1, maximum);
+      break;
+    case ScrollAction::thumb:
+      position = std::clamp(thumbPosition, 0, maximum);
+      break;
+    case ScrollAction::top:
+      position = 0;
+      break;
+    case ScrollAction::bottom:
+      position = maximum;
+      break;
+    case ScrollAction::other:
+      break;
+  }
+  m_window.SetScrollPosition(position);
+  topIndex = position;
   RefreshGrid();
 }
 

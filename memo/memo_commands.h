@@ -43,6 +43,20 @@ struct GridSnapshot {
   int32_t startNumber = 1;
 };
 
+// What the user did on the grid's scroll bar (or with the wheel over the grid), as the scroll
+// bar reports it: an arrow, the trough, the thumb, or a message that moves nothing by itself
+// (the end of a scroll).
+enum class ScrollAction {
+  lineUp,
+  lineDown,
+  pageUp,    // a page is one row, as a line is
+  pageDown,
+  thumb,     // the thumb dragged or dropped at a position
+  top,       // the scroll bar's own "top" and "bottom"
+  bottom,
+  other,
+};
+
 class MemoCommands {
  public:
   MemoCommands(CTav1Doc& doc, WindowServices& window);
@@ -70,6 +84,14 @@ class MemoCommands {
   int ScrollMaximum() const;
   // Shows the table from row `position` on (clamped to the scroll range) and redraws.
   void ScrollTo(int position);
+  // The grid's scroll handler, for every scroll action, also one that cannot move the bar:
+  // from the bar's position `barPosition` (kept within the range, which a shorter table may
+  // have narrowed below the grid's top row), one row up or down, to the thumb's position
+  // `thumbPosition` or to an end, clamped; then the bar's position and the grid's top row
+  // are set to it and the grid is redrawn. So after a delete has left the top row past the new
+  // range, the next scroll action shows the table from a row within it, and every row can be
+  // reached again.
+  void OnVScroll(ScrollAction action, int barPosition, int thumbPosition = 0);
   // The table row shown in grid row `gridRow` (0..9), or null for an empty grid row.
   const MemoEntry* RowAtGrid(int gridRow) const;
   // The user typed into the field of line `line` (1 or 2) of grid row `gridRow`: the field's

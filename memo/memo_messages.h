@@ -31,6 +31,23 @@ inline constexpr std::string_view kMsgSuffixChangedOnDisk =
 inline constexpr std::string_view kMsgSuffixUnfinished =
     "の書き込みは途中で失敗しました。次にこのフォルダで書き込むときに完了します";
 
+// Why "実　行" did not write a drawing, in the window's words, after its name in the message
+// that ends the run (NotWrittenMessage). A failed save gives kMsgSaveOpenFailed or
+// kMsgWriteFailed; the rest are these.
+inline constexpr std::string_view kMsgReasonBackupFailed = "バックアップに失敗しました";
+inline constexpr std::string_view kMsgReasonNotReadable = "読み込めませんでした";
+inline constexpr std::string_view kMsgReasonChangedOnDisk =
+    "読み込んだ後に他のプログラムが書き換えたため書き込みませんでした";
+inline constexpr std::string_view kMsgReasonUnfinished =
+    "書き込みは途中で失敗しました。次にこのフォルダで書き込むときに完了します";
+
+// The message after "実　行" when drawings were not written: how many, then one line per
+// drawing, "図1.jww: 理由", for the first kNotWrittenShown of them, then how many more.
+inline constexpr std::string_view kMsgNotWrittenPrefix = " 件のファイルは書き込めませんでした:";
+inline constexpr std::string_view kMsgNotWrittenMore = "ほか ";
+inline constexpr std::string_view kMsgNotWrittenMoreSuffix = " 件";
+inline constexpr size_t kNotWrittenShown = 5;
+
 // A command stopped with the progress window's cancel button tells what it left undone:
 // "中止しました。" then the number of files, then the suffix of the command.
 inline constexpr std::string_view kMsgCancelled = "中止しました。";

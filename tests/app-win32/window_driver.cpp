@@ -209,8 +209,102 @@ std::wstring WindowDriver::FileDialogFolder(HWND dialog) const {
 }
 
 std::wstring WindowDriver::Text(int id) const {
-  wchar_t text[1024] = {};
-  GetDlgItemTextW(m_form, id, text, 1024);
+  const HWND control = Control(id);
+  const auto length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const auto copied = SendMessageW(control, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                                   reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(copied));
+  return text;
+}
+
+void WindowDriver::ClickAt(POINT screen) {
+  SetForegroundWindow(m_frame);
+  SetCursorPos(screen.x, screen.y);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, click, sizeof(INPUT));
+  Sleep(250);
+  WaitForCommand();
+}
+
+HWND WindowDriver::FocusedControl() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(m_process.dwThreadId, &info);
+  return info.hwndFocus;
+}
+
+void WindowDriver::Focus(int id) {
+  const HWND control = Control(id);
+  if (FocusedControl() == control && GetForegroundWindow() == m_frame) return;
+  RECT place{};
+  GetWindowRect(control, &place);
+  ClickAt(POINT{place.right - 3, (place.top + place.bottom) / 2});
+}
+
+void WindowDriver::PressKeys(std::initializer_list<WORD> held, WORD key) {
+  std::vector<INPUT> inputs;
+  const auto add = [&](WORD virtualKey, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (WORD modifier : held) add(modifier, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  for (WORD modifier : held) add(modifier, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Sleep(200);
+  WaitForCommand();
+}
+
+void WindowDriver::Wheel(int id, int notches) {
+  Focus(id);
+  INPUT wheel{};
+  wheel.type = INPUT_MOUSE;
+  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  wheel.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+  SendInput(1, &wheel, sizeof(INPUT));
+  Sleep(250);
+  WaitForCommand();
+}
+
+void WindowDriver::TypeChars(int id, const std::wstring& text) {
+  for (const wchar_t unit : text) SendMessageW(Control(id), WM_CHAR, unit, 1);
+  WaitForCommand();
+}
+
+std::wstring WindowDriver::TooltipAt(POINT screen) {
+  const auto shownTip = [this]() -> HWND {
+    ThreadWindowSearch search{m_process.dwProcessId, TOOLTIPS_CLASSW, L"", nullptr};
+    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  };
+  // Away first, so that the tip of the last place goes and the new one starts afresh.
+  RECT frame{};
+  GetWindowRect(m_frame, &frame);
+  SetCursorPos(frame.right + 20, frame.bottom + 20);
+  WaitFor([&] { return shownTip() == nullptr; }, 3000);
+  SetCursorPos(screen.x, screen.y);
+  Sleep(50);
+  SetCursorPos(screen.x + 1, screen.y);  // a move within the control starts the tip's timer
+  std::wstring text;
+  WaitFor(
+      [&] {
+        const HWND tip = shownTip();
+        if (tip == nullptr) return false;
+        wchar_t buffer[2048] = {};
+        SendMessageW(tip, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer));
+        text = buffer;
+        return !text.empty();
+      },
+      2500);
+  SetCursorPos(frame.right + 20, frame.bottom + 20);
   return text;
 }
 
@@ -256,6 +350,35 @@ COLORREF WindowDriver::Pixel(int id, int x, int y) const {
   const COLORREF colour = GetPixel(screen, point.x, point.y);
   ReleaseDC(nullptr, screen);
   return colour;
+}
+
+std::vector<COLORREF> WindowDriver::Pixels(const RECT& screen) {
+  const int width = screen.right - screen.left;
+  const int height = screen.bottom - screen.top;
+  std::vector<COLORREF> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const HDC screenDc = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screenDc);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screenDc, screen.left, screen.top, SRCCOPY);
+  GdiFlush();
+  const auto* quads = static_cast<const RGBQUAD*>(bits);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue);
+  }
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screenDc);
+  return pixels;
 }
 
 DWORD WindowDriver::Close() {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,22 @@ class WindowDriver {
   // The progress window while it shows, else null.
   HWND ProgressWindow() const;
 
+  // Mouse and keyboard input as the system delivers it (SendInput), to the window under the
+  // pointer and the control with the focus. Each waits a little for the window to take it.
+  void ClickAt(POINT screen);
+  // Gives the control `id` the focus with a click near its right end, unless it has it.
+  void Focus(int id);
+  // Presses `key` with the keys `held` (VK_CONTROL, VK_SHIFT, VK_MENU) held down.
+  void PressKeys(std::initializer_list<WORD> held, WORD key);
+  // One notch of the wheel (up for positive `notches`) with the pointer over control `id`.
+  void Wheel(int id, int notches);
+  // Types `text` into field `id` as the keyboard's characters reach it (WM_CHAR), at its caret.
+  void TypeChars(int id, const std::wstring& text);
+  // The control with the keyboard focus in the window's thread.
+  HWND FocusedControl() const;
+  // The tooltip shown while the pointer rests at `screen`, "" when none shows.
+  std::wstring TooltipAt(POINT screen);
+
   std::wstring Text(int id) const;
   std::wstring ListText(int row) const;
   int SelectedGridRow() const;
@@ -60,6 +77,8 @@ class WindowDriver {
   int ScrollPosition() const;
   // The colour of a pixel of a control, in the control's client coordinates.
   COLORREF Pixel(int id, int x, int y) const;
+  // The screen's pixels in `screen` (0x00BBGGRR each, row by row from the top).
+  static std::vector<COLORREF> Pixels(const RECT& screen);
 
   // Closes the window through its close box and waits for the process to end; the exit code.
   DWORD Close();

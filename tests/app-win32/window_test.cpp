@@ -6,11 +6,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app-win32/window_messages.h"
@@ -121,6 +123,23 @@ TEST_F(WindowTest, OpensAsTheBareFormAtItsSizeWithEveryControlInPlace) {
   }
   EXPECT_EQ(window.Text(kAddFiles), W("ﾌｧｲﾙ選択(追加)"));
   EXPECT_EQ(window.Text(kExecute), W("実　行"));
+
+  // Five labels start a control group; the column headings do not.
+  std::vector<std::wstring> groupLabels;
+  int labels = 0;
+  for (HWND child = GetWindow(window.Form(), GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    if (lstrcmpiW(className, L"Static") != 0) continue;
+    ++labels;
+    wchar_t text[64] = {};
+    GetWindowTextW(child, text, 64);
+    if ((GetWindowLongPtrW(child, GWL_STYLE) & WS_GROUP) != 0) groupLabels.emplace_back(text);
+  }
+  EXPECT_EQ(labels, 8);
+  EXPECT_EQ(groupLabels, (std::vector<std::wstring>{W("選択フォルダ"), W("変更"), W("□：変更無し"),
+                                                    W("■：変更有り"), W("初期番号指定")}));
 
   // The empty table.
   for (int row = 0; row < kGridRows; ++row) {
@@ -399,46 +418,18 @@ TEST_F(WindowTest, ProgressWindowGivesWayToMessagesAndCancelsAdding) {
   EXPECT_EQ(window.Close(), 0u);
 }
 
-// Keys as the keyboard sends them, to the window that has the focus.
-void PressKeys(std::initializer_list<WORD> held, WORD key) {
-  std::vector<INPUT> inputs;
-  const auto add = [&](WORD virtualKey, DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = virtualKey;
-    input.ki.dwFlags = flags;
-    inputs.push_back(input);
-  };
-  for (WORD modifier : held) add(modifier, 0);
-  add(key, 0);
-  add(key, KEYEVENTF_KEYUP);
-  for (WORD modifier : held) add(modifier, KEYEVENTF_KEYUP);
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  Sleep(200);
-}
-
-TEST_F(WindowTest, TypedKeysEditALineButCutCopyPasteAndUndoKeysDoNothing) {
+// Keys from the keyboard reach a line field: typing, and the editing keys (the shared table of
+// form behaviours has the rest of them).
+TEST_F(WindowTest, KeysFromTheKeyboardEditALine) {
   WindowDriver window({WidePath(MakeDrawing("a.jww", "ab\r\ncd"))});
   ASSERT_TRUE(window.Started());
   ASSERT_EQ(window.ListText(0), L"a.jww");
-  // A click into line 1 of the first row puts the caret there.
-  SetForegroundWindow(window.Frame());
-  RECT field{};
-  GetWindowRect(window.Control(kLine1First), &field);
-  SetCursorPos(field.right - 4, (field.top + field.bottom) / 2);
-  INPUT click[2] = {};
-  click[0].type = click[1].type = INPUT_MOUSE;
-  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, click, sizeof(INPUT));
-  Sleep(300);
-
-  PressKeys({}, VK_END);
-  PressKeys({}, 'X');
+  window.Focus(kLine1First);
+  window.PressKeys({}, VK_END);
+  window.PressKeys({}, 'X');
   EXPECT_EQ(window.Text(kLine1First), L"abx");
   EXPECT_EQ(window.Text(kMarksFirst), W("■□"));
 
-  // The clipboard holds text; none of these keys reaches the field.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
   const std::wstring clip = L"clip";
@@ -447,14 +438,164 @@ TEST_F(WindowTest, TypedKeysEditALineButCutCopyPasteAndUndoKeysDoNothing) {
   GlobalUnlock(memory);
   SetClipboardData(CF_UNICODETEXT, memory);
   CloseClipboard();
-  PressKeys({VK_CONTROL}, 'V');
-  PressKeys({VK_SHIFT}, VK_INSERT);
-  PressKeys({VK_CONTROL}, 'Z');
-  PressKeys({VK_MENU}, VK_BACK);
-  PressKeys({VK_CONTROL}, 'X');
-  PressKeys({VK_SHIFT}, VK_DELETE);
+  window.PressKeys({VK_CONTROL}, 'V');
+  EXPECT_EQ(window.Text(kLine1First), L"abxclip");
+  window.PressKeys({VK_CONTROL}, 'Z');
   EXPECT_EQ(window.Text(kLine1First), L"abx");
   EXPECT_EQ(window.Close(), 0u);
+}
+
+// The screen's resolution for the programs started while it lives (the wine prefix's LogPixels,
+// where the user's and the machine's settings keep it), and the old one back afterwards.
+class ScreenDpi {
+ public:
+  explicit ScreenDpi(DWORD dpi) {
+    for (Setting& setting : m_settings) {
+      HKEY key = nullptr;
+      if (RegCreateKeyExW(setting.root, setting.path, 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        continue;
+      }
+      DWORD size = sizeof setting.old;
+      setting.had = RegQueryValueExW(key, L"LogPixels", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(&setting.old), &size) == ERROR_SUCCESS;
+      RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                     sizeof dpi);
+      RegCloseKey(key);
+    }
+  }
+  ~ScreenDpi() {
+    for (const Setting& setting : m_settings) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(setting.root, setting.path, 0, KEY_WRITE, &key) != ERROR_SUCCESS) continue;
+      if (setting.had) {
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&setting.old),
+                       sizeof setting.old);
+      } else {
+        RegDeleteValueW(key, L"LogPixels");
+      }
+      RegCloseKey(key);
+    }
+  }
+  ScreenDpi(const ScreenDpi&) = delete;
+  ScreenDpi& operator=(const ScreenDpi&) = delete;
+
+ private:
+  struct Setting {
+    HKEY root;
+    const wchar_t* path;
+    bool had = false;
+    DWORD old = 0;
+  };
+  Setting m_settings[2] = {
+      {HKEY_CURRENT_USER, L"Control Panel\\Desktop"},
+      {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"},
+  };
+};
+
+// Rows of a control, read from the screen: which pixel rows hold ink (dark text) and which the
+// shading colour, in a column range of the control's window.
+struct ScreenRows {
+  ScreenRows(HWND control, int fromX, int toX) {
+    GetWindowRect(control, &place);
+    RECT area{place.left + fromX, place.top, place.left + toX, place.bottom};
+    width = area.right - area.left;
+    pixels = WindowDriver::Pixels(area);
+  }
+  bool Ink(int y) const {  // y in screen coordinates
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>((y - place.top) * width + x)];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) return true;
+    }
+    return false;
+  }
+  // The first and the last pixel row with ink in [top, bottom), or {-1, -1}.
+  std::pair<int, int> InkBetween(int top, int bottom) const {
+    std::pair<int, int> ink{-1, -1};
+    for (int y = std::max(top, static_cast<int>(place.top)); y < std::min(bottom, static_cast<int>(place.bottom)); ++y) {
+      if (!Ink(y)) continue;
+      if (ink.first < 0) ink.first = y;
+      ink.second = y;
+    }
+    return ink;
+  }
+  COLORREF At(int x, int y) const {
+    return pixels[static_cast<size_t>((y - place.top) * width + x)];
+  }
+
+  RECT place{};
+  int width = 0;
+  std::vector<COLORREF> pixels;
+};
+
+// Each file name stands on the line of its row's memo lines, and all ten rows are whole, at
+// 96 and at 144 dpi (the program is per-monitor DPI aware): read back from the screen, the
+// name's ink rows are those of the same text in its line-1 field, and the shading of each odd
+// row spans the list's row as it spans the row's fields.
+TEST_F(WindowTest, FileListRowsStandLevelWithTheLineFieldsAt96And144Dpi) {
+  std::vector<std::wstring> arguments;
+  for (int i = 10; i < 22; ++i) {
+    // The name and line 1 read alike, so that their ink matches row for row.
+    const std::string name = "図" + std::to_string(i) + ".jww";
+    arguments.push_back(WidePath(MakeDrawing(name, Sjis(name.c_str()) + "\r\nx", static_cast<uint64_t>(i))));
+  }
+  for (const DWORD dpi : {96u, 144u}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const ScreenDpi screen(dpi);
+    WindowDriver window(arguments);
+    ASSERT_TRUE(window.Started());
+    RECT form{};
+    GetClientRect(window.Form(), &form);
+    // The form follows the dpi (its font's size is whole pixels: 20 at 144 dpi, 13 at 96).
+    EXPECT_GT(form.bottom, 382 * static_cast<int>(dpi) / 96 * 97 / 100);
+    EXPECT_LT(form.bottom, 382 * static_cast<int>(dpi) / 96 * 104 / 100);
+    // The focus on a button, so that no caret stands in a line field; "▲" with no row selected
+    // does nothing.
+    window.Focus(kMoveUp);
+    Sleep(300);  // painted
+
+    const HWND list = window.Control(kFileList);
+    RECT listClient{};
+    GetClientRect(list, &listClient);
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&listClient), 2);
+    RECT listPlace{};
+    GetWindowRect(list, &listPlace);
+    const ScreenRows names(list, 1, listPlace.right - listPlace.left - 1);
+    // The shading, away from the text: the list's right end.
+    const int shadeX = static_cast<int>(listClient.right - listPlace.left) - 3;
+    for (int row = 0; row < kGridRows; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      const HWND field = window.Control(kLine1First + row);
+      RECT fieldPlace{};
+      GetWindowRect(field, &fieldPlace);
+      const ScreenRows line(field, 0, fieldPlace.right - fieldPlace.left);
+      const std::pair<int, int> fieldInk = line.InkBetween(fieldPlace.top, fieldPlace.bottom);
+      const std::pair<int, int> nameInk = names.InkBetween(fieldPlace.top, fieldPlace.bottom);
+      ASSERT_GE(fieldInk.first, 0);
+      EXPECT_EQ(nameInk, fieldInk) << "the name's ink rows";
+      EXPECT_LT(nameInk.second, listClient.bottom) << "inside the list";
+
+      // Odd rows: the band of shading of the list's row against the field's.
+      if (row % 2 == 0) continue;
+      int bandTop = -1;
+      int bandBottom = -1;
+      for (int y = listClient.top; y < listClient.bottom; ++y) {
+        if (names.At(shadeX, y) != RGB(0xF0, 0xF0, 0xF0)) continue;
+        if (y < fieldPlace.top - 6 || y > fieldPlace.bottom + 6) continue;
+        if (bandTop < 0) bandTop = y;
+        bandBottom = y;
+      }
+      ASSERT_GE(bandTop, 0);
+      // Rows of one height against fields placed in dialog units: 30 pixels apart at 144 dpi,
+      // 19.5 at 96, where the bands drift by half a pixel a row. The list's frame leaves 2
+      // pixels too few for ten rows of 30 from the first field's top.
+      const int tolerance = dpi == 144 ? 2 : 4;
+      EXPECT_NEAR(bandTop, fieldPlace.top, tolerance);
+      EXPECT_NEAR(bandBottom + 1, fieldPlace.bottom, tolerance + 1);
+      EXPECT_LT(bandBottom, listClient.bottom) << "the row is whole";
+    }
+    EXPECT_EQ(window.Close(), 0u);
+  }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/dialog_units.h"
 #include "app/form_font.h"
+#include "app/line_field.h"
 #include "tests/app/form_fixture.h"
 
 namespace tav1::test {
@@ -256,6 +259,8 @@ TEST_F(FormTest, FileAndPaneKeysDoNothing) {
   EXPECT_TRUE(app.MainFrame().isVisible());
 }
 
+// Typed, a character Shift_JIS cannot hold is refused; pasted, it is left out of what the paste
+// takes (the shared table of form_behaviours.h has the paste's other rules).
 TEST_F(FormTest, ALineFieldRefusesCharactersShiftJisCannotHold) {
   Choose({MakeDrawing("a.jww", "abc\r\nxyz")});
   QLineEdit* field = Line1(0);
@@ -265,17 +270,54 @@ TEST_F(FormTest, ALineFieldRefusesCharactersShiftJisCannotHold) {
   for (const char* foreign : {"€", "é", "한", "😀"}) {
     TypeText(field, QString::fromUtf8(foreign));
     EXPECT_EQ(field->text(), QStringLiteral("abc")) << foreign;
-    QApplication::clipboard()->setText(QString::fromUtf8("1") + QString::fromUtf8(foreign));
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->text(), QStringLiteral("abc")) << "pasted " << foreign;
   }
   EXPECT_EQ(Entries()[0].line1, SjisText("abc"));
   EXPECT_EQ(Entries()[0].mark1, kUnchanged) << "a refused character changes nothing";
+  QApplication::clipboard()->setText(QString::fromUtf8("1€é2한😀"));
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), QStringLiteral("abc12"));
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(field->text(), QStringLiteral("abc"));
 
   // Half-width kana and the characters of the vendor rows are Shift_JIS (code page 932).
   TypeText(field, QString::fromUtf8("ｱ①髙"));
   EXPECT_EQ(Entries()[0].line1, SjisText("abc\xB1\x87\x40\xFB\xFC"));  // abcｱ①髙
   EXPECT_EQ(Entries()[0].mark1, kChanged);
+}
+
+// The field's own menu and the middle button (the X11 selection) paste as the keys do: only
+// what the field takes.
+TEST_F(FormTest, TheFieldsMenuAndTheMiddleButtonPasteWhatTheFieldTakes) {
+  Choose({MakeDrawing("a.jww", "abc\r\nxyz")});
+  auto* field = static_cast<LineField*>(Line2(0));
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_End);
+  QApplication::clipboard()->setText(QString::fromUtf8("1€2\r\n3"));
+  QString menuPaste;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text().startsWith(QLineEdit::tr("&Paste"))) {
+        menuPaste = action->text();
+        action->trigger();
+      }
+    }
+    menu->close();
+  });
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, field->rect().center(),
+                              field->mapToGlobal(field->rect().center()));
+  QApplication::sendEvent(field, &menuEvent);
+  EXPECT_FALSE(menuPaste.isEmpty()) << "the menu has its paste item";
+  EXPECT_EQ(field->text(), QStringLiteral("xyz12"));
+
+  if (QApplication::clipboard()->supportsSelection()) {
+    QApplication::clipboard()->setText(QString::fromUtf8("4€"), QClipboard::Selection);
+    QTest::mouseClick(field, Qt::MiddleButton, {}, field->rect().center());
+    EXPECT_EQ(field->text(), QStringLiteral("xyz124"));
+  }
+  EXPECT_EQ(Entries()[0].line2, SjisText(field->text().toStdString()));
+  EXPECT_EQ(Entries()[0].mark2, kChanged);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "memo/memo_messages.h"
 #include "tests/app/form_fixture.h"
 #include "tests/support/hand_bytes.h"
+#include "tests/support/recording_window.h"
 
 namespace tav1::test {
 namespace {
@@ -59,9 +60,9 @@ TEST_F(FormTest, ExecuteOnAnEmptyTableAsksForFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak")));
 }
 
-// A failed save is the document's message, shown by the form's message box; the drawing keeps
-// its bytes and its line stays marked for the next run.
-TEST_F(FormTest, ShowsTheDocumentsMessageWhenADrawingCannotBeWritten) {
+// A failed save is told after the run, in one message box that names the drawing with the
+// save's words; the drawing keeps its bytes and its line stays marked for the next run.
+TEST_F(FormTest, NamesADrawingThatCannotBeWrittenInOneMessageAfterTheRun) {
   const struct {
     const char* name;
     CallTest call;
@@ -83,7 +84,7 @@ TEST_F(FormTest, ShowsTheDocumentsMessageWhenADrawingCannotBeWritten) {
     Click(control_id::kExecute);
     files.fault = nullptr;
 
-    EXPECT_EQ(messages, std::vector<std::string>{std::string(c.message)});
+    EXPECT_EQ(messages, NotWrittenMessages({{"a.jww", c.message}}));
     EXPECT_EQ(TempDir::ReadBytes(path), before);
     EXPECT_EQ(Marks(0)->text().toStdString(), "■□");
   }

@@ -246,6 +246,55 @@ TEST_F(GridTest, FileListRowsStayLevelWithTheirLineFields) {
   }
 }
 
+// Read back from the drawn form: each name's ink stands on the rows of the same text in its
+// line-1 field, and each odd row's shading spans the list's row as it spans the fields, all ten
+// rows whole. (On a screen of higher resolution Qt scales the whole form, drawn in these
+// coordinates.)
+TEST_F(GridTest, FileListRowsStandLevelWithTheLineFieldsOnTheScreen) {
+  std::vector<std::string> paths;
+  for (int k = 10; k < 22; ++k) {
+    const std::string name = "図" + std::to_string(k) + ".jww";
+    paths.push_back(MakeDrawing(name, Sjis(name.c_str()).Bytes() + "\r\nx"));
+  }
+  Choose(paths);
+  const QImage form = View().grab().toImage();
+  const auto inkRows = [&](const QRect& area) {
+    std::pair<int, int> ink{-1, -1};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (qGray(form.pixel(x, y)) >= 128) continue;
+        if (ink.first < 0) ink.first = y;
+        ink.second = y;
+        break;
+      }
+    }
+    return ink;
+  };
+  const QRect listArea(FileList()->viewport()->mapTo(&View(), QPoint(0, 0)),
+                       FileList()->viewport()->size());
+  for (int row = 0; row < kGridRows; ++row) {
+    SCOPED_TRACE(row);
+    const QRect field = Line1(row)->geometry();
+    const QRect nameArea(listArea.left(), field.top(), listArea.width(), field.height());
+    const std::pair<int, int> fieldInk = inkRows(field);
+    ASSERT_GE(fieldInk.first, 0);
+    EXPECT_EQ(inkRows(nameArea.intersected(listArea)), fieldInk);
+    if (row % 2 == 0) continue;
+    // The shading at the list's right end, away from the names.
+    const int x = listArea.right() - 2;
+    int top = -1;
+    int bottom = -1;
+    for (int y = field.top() - 4; y <= field.bottom() + 4; ++y) {
+      if (!listArea.contains(x, y) || form.pixel(x, y) != qRgb(0xF0, 0xF0, 0xF0)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    EXPECT_EQ(top, field.top());
+    EXPECT_NEAR(bottom, field.bottom(), 1);
+    EXPECT_LT(bottom, listArea.bottom() + 1) << "the row is whole";
+  }
+}
+
 // "▲" and "▼", also at the grid's and the table's edges: the moved row stays selected.
 TEST_F(GridTest, MovesTheSelectedRowAndKeepsItSelected) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "format/drawing_slot.h"
 #include "format/memory_file.h"
 #include "memo/memo_commands.h"
+#include "memo/memo_messages.h"
 #include "memo/tav1_doc.h"
 #include "platform/env.h"
 #include "tests/support/drawing_generator.h"
@@ -121,7 +122,8 @@ TEST_F(BatchOverlapTest, ADrawingThatCannotBeReadFailsAlone) {
     EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/" + NameOf(i))));
     EXPECT_EQ(doc.entries[i].mark1, Mark::failed);
   }
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.messages, NotWrittenMessages({{NameOf(2), kMsgReasonNotReadable},
+                                                 {NameOf(21), kMsgReasonNotReadable}}));
   ExpectNoTemporaryFiles();
 }
 

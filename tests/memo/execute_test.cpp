@@ -28,10 +28,6 @@ constexpr Mark kFailed = Mark::failed;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string BackupFailed(const std::string& name) {
-  return name + std::string(kMsgSuffixBackupFailed);
-}
-
 TEST(BackupFolderTest, IsTheSubfolderBakOfTheTablesFolder) {
   EXPECT_EQ(BackupFolderFor(DrawingPath("/work/")), DrawingPath("/work/Bak"));
   // Relative paths: next to the files.
@@ -150,8 +146,9 @@ TEST_F(ExecuteFailureTest, NoBackupMeansNoWrite) {
 
     commands.OnExecute();
 
-    EXPECT_EQ(window.messages,
-              (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww")}));
+    // One message after the run names both drawings.
+    EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonBackupFailed},
+                                                   {"b.jww", kMsgReasonBackupFailed}}));
     for (size_t i = 0; i < old.size(); ++i) {
       EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
@@ -189,7 +186,7 @@ TEST_F(ExecuteFailureTest, AFailedSaveKeepsTheFileAndTheMarks) {
 
     commands.OnExecute();
 
-    EXPECT_EQ(window.messages, (std::vector<std::string>{c.message, c.message}));
+    EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", c.message}, {"b.jww", c.message}}));
     for (size_t i = 0; i < old.size(); ++i) {
       EXPECT_EQ(TempDir::ReadBytes(doc.entries[i].path.Utf8()), old[i]) << i;
     }
@@ -208,7 +205,8 @@ TEST_F(ExecuteFailureTest, AFileRemovedOrDamagedSinceAddingIsMarkedAndLeftAlone)
 
   commands.OnExecute();
 
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonNotReadable},
+                                                 {"b.jww", kMsgReasonNotReadable}}));
   EXPECT_FALSE(Exists(dir.PathOf("a.jww")));  // nothing written in its place
   EXPECT_FALSE(Exists(dir.PathOf("Bak/a.jww")));
   EXPECT_EQ(Bytes("b.jww"), damaged);             // not rewritten
@@ -237,6 +235,18 @@ TEST_F(ExecuteFailureTest, StoppingTheRunLeavesTheRestMarkedForLater) {
   ExpectMarks({{kDone, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
   EXPECT_EQ(window.refreshCount, 1);
   EXPECT_EQ(window.messages, std::vector<std::string>{NotProcessedMessage(1)}) << "b is left";
+}
+
+// A run that failed a drawing and was then stopped tells both in its one message.
+TEST_F(ExecuteFailureTest, AStoppedRunNamesTheDrawingsItFailedAndCountsTheRest) {
+  std::filesystem::remove(dir.PathOf("a.jww"));
+  window.stopAtProgress = 1;
+  commands.OnExecute();
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0],
+            NotWrittenMessages({{"a.jww", kMsgReasonNotReadable}})[0] + "\n\n" +
+                NotProcessedMessage(1));
+  ExpectMarks({{kFailed, kUnchanged}, {kUnchanged, kChanged}, {kUnchanged, kUnchanged}});
 }
 
 TEST_F(ExecuteFailureTest, ARowExecutedAloneReportsEachOutcome) {

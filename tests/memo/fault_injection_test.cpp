@@ -3,12 +3,14 @@
 // new version, keeping its old version in Bak, the backup folder, and drawings damaged between
 // adding and executing. After each run every drawing holds either its old bytes or its
 // complete new bytes, every backup is exact, nothing the run made is left, and the marks and
-// messages say which rows were written.
+// the message after the run name the rows that were not written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "durable/run.h"
@@ -23,15 +25,11 @@ constexpr Mark kChanged = Mark::changed;
 constexpr Mark kDone = Mark::done;
 constexpr Mark kFailed = Mark::failed;
 constexpr Mark kUnchanged = Mark::unchanged;
-const std::string kWriteFailed(kMsgWriteFailed);
 
 std::string NotReadable(const std::string& name) {
   return name + std::string(kMsgSuffixNotReadable);
 }
 
-std::string BackupFailed(const std::string& name) {
-  return name + std::string(kMsgSuffixBackupFailed);
-}
 
 std::vector<std::string> SortedListing(const std::string& folder) {
   std::vector<std::string> names;
@@ -139,8 +137,10 @@ TEST_F(ExecuteUnderFaultsTest, EachFailedWriteOfTheRunCostsExactlyThatRow) {
     const std::vector<bool> written = ExecuteAndCheck();
 
     ASSERT_EQ(injected, 1u);
-    EXPECT_EQ(std::count(written.begin(), written.end(), false), 1);
-    EXPECT_EQ(window.messages, std::vector<std::string>{kWriteFailed});
+    ASSERT_EQ(std::count(written.begin(), written.end(), false), 1);
+    const size_t failed = static_cast<size_t>(std::find(written.begin(), written.end(), false) -
+                                              written.begin());
+    EXPECT_EQ(window.messages, NotWrittenMessages({{kNames[failed], kMsgWriteFailed}}));
     for (size_t i = 0; i < kNames.size(); ++i) {
       // The failed row keeps "■": the next run writes it again.
       EXPECT_EQ(doc.entries[i].mark1, written[i] ? kDone : kChanged) << kNames[i];
@@ -149,7 +149,12 @@ TEST_F(ExecuteUnderFaultsTest, EachFailedWriteOfTheRunCostsExactlyThatRow) {
 }
 
 TEST_F(ExecuteUnderFaultsTest, AStepThatFailsForEveryFileLeavesEveryDrawingAsItWas) {
-  const std::vector<std::string> writeFailed = {kWriteFailed, kWriteFailed, kWriteFailed};
+  const std::vector<std::string> writeFailed = NotWrittenMessages(
+      {{"a.jww", kMsgWriteFailed}, {"b.jww", kMsgWriteFailed}, {"c.jww", kMsgWriteFailed}});
+  const std::vector<std::string> backupFailed =
+      NotWrittenMessages({{"a.jww", kMsgReasonBackupFailed},
+                          {"b.jww", kMsgReasonBackupFailed},
+                          {"c.jww", kMsgReasonBackupFailed}});
   const struct {
     const char* name;
     CallTest call;
@@ -158,11 +163,8 @@ TEST_F(ExecuteUnderFaultsTest, AStepThatFailsForEveryFileLeavesEveryDrawingAsItW
       {"writing the new version", Is("write", NewVersionOf()), writeFailed},
       {"the new version's flush", Is("sync", NewVersionOf()), writeFailed},
       {"the new version taking the drawing's place", Is("replace", NewVersionOf()), writeFailed},
-      {"the old version kept in Bak", MakesOldVersion(),
-       {BackupFailed("a.jww"), BackupFailed("b.jww"), BackupFailed("c.jww")}},
-      {"the backup folder",
-       Is("make folder", Named("Bak")),
-       {BackupFailed("a.jww"), BackupFailed("b.jww"), BackupFailed("c.jww")}},
+      {"the old version kept in Bak", MakesOldVersion(), backupFailed},
+      {"the backup folder", Is("make folder", Named("Bak")), backupFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,15 +194,15 @@ TEST_F(ExecuteUnderFaultsTest, ABackupFolderServesNoRowUntilItsNameIsFlushed) {
   Rewind();
   files.fault = FailNth(FlushOfTheFolder(), 1);
   EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, true, true}));
-  EXPECT_EQ(window.messages, (std::vector<std::string>{BackupFailed("a.jww")}));
+  EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonBackupFailed}}));
 
   Rewind();
   std::filesystem::remove_all(dir.PathOf("Bak"));
   files.fault = FailEvery(FlushOfTheFolder());
   EXPECT_EQ(ExecuteAndCheck(), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(window.messages,
-            (std::vector<std::string>{BackupFailed("a.jww"), BackupFailed("b.jww"),
-                                      BackupFailed("c.jww")}));
+  EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonBackupFailed},
+                                                 {"b.jww", kMsgReasonBackupFailed},
+                                                 {"c.jww", kMsgReasonBackupFailed}}));
 }
 
 // Past the point of no return: the drawings have their new versions, but their folder cannot
@@ -214,7 +216,7 @@ TEST_F(ExecuteUnderFaultsTest, AFolderFlushFailingAfterTheDrawingsWereReplacedIs
   commands.OnExecute();
 
   files.fault = nullptr;
-  std::vector<std::string> messages;
+  std::vector<std::pair<std::string, std::string_view>> unfinished;
   for (size_t i = 0; i < kNames.size(); ++i) {
     SCOPED_TRACE(kNames[i]);
     EXPECT_TRUE(Bytes(kNames[i]) == newBytes[i]);
@@ -224,9 +226,9 @@ TEST_F(ExecuteUnderFaultsTest, AFolderFlushFailingAfterTheDrawingsWereReplacedIs
     }
     EXPECT_TRUE(oldInBak);
     EXPECT_EQ(doc.entries[i].mark1, kFailed);
-    messages.push_back(kNames[i] + std::string(kMsgSuffixUnfinished));
+    unfinished.emplace_back(kNames[i], kMsgReasonUnfinished);
   }
-  EXPECT_EQ(window.messages, messages);
+  EXPECT_EQ(window.messages, NotWrittenMessages(unfinished));
 
   {
     durable::Run next(platform::Env::Native());
@@ -255,8 +257,10 @@ TEST_F(ExecuteUnderFaultsTest, EachFailedReadOfTheReloadsMarksThatRowFailed) {
 
     const std::vector<bool> written = ExecuteAndCheck();
 
-    EXPECT_EQ(std::count(written.begin(), written.end(), false), 1);
-    EXPECT_TRUE(window.messages.empty()) << "a failed reload is told by its mark alone";
+    ASSERT_EQ(std::count(written.begin(), written.end(), false), 1);
+    const size_t failed = static_cast<size_t>(std::find(written.begin(), written.end(), false) -
+                                              written.begin());
+    EXPECT_EQ(window.messages, NotWrittenMessages({{kNames[failed], kMsgReasonNotReadable}}));
     for (size_t i = 0; i < kNames.size(); ++i) {
       EXPECT_EQ(doc.entries[i].mark1, written[i] ? kDone : kFailed) << kNames[i];
       // A drawing is copied only once it has loaded again, and then exactly.
@@ -302,7 +306,7 @@ TEST_F(ExecuteUnderFaultsTest, ADrawingDamagedAfterAddingIsNotWritten) {
     EXPECT_EQ(doc.entries[0].mark1, kFailed);
     EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
     EXPECT_TRUE(Bytes("c.jww") == newBytes[2]);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonNotReadable}}));
   }
 }
 
@@ -317,7 +321,7 @@ TEST_F(ExecuteUnderFaultsTest, ADrawingReplacedByAFolderIsMarkedFailed) {
   EXPECT_EQ(doc.entries[0].mark1, kFailed);
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/a.jww")));
   EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonNotReadable}}));
 }
 
 TEST_F(MemoFilesTest, EachFailedReadWhileAddingLeavesOutThatFileAlone) {

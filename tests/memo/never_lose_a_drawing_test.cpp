@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "memo/batch_execute.h"
@@ -34,10 +36,6 @@ constexpr Mark kChanged = Mark::changed;
 constexpr Mark kDone = Mark::done;
 constexpr Mark kFailed = Mark::failed;
 constexpr Mark kUnchanged = Mark::unchanged;
-
-std::string WithSuffix(const std::string& name, std::string_view suffix) {
-  return name + std::string(suffix);
-}
 
 std::vector<std::string> SortedListing(const std::string& folder) {
   std::vector<std::string> names;
@@ -180,7 +178,7 @@ TEST_F(NeverLoseADrawingTest, ADrawingDamagedBeforeExecuteNeverReplacesTheGoodCo
     EXPECT_TRUE(Bytes("Bak/b.jww") == newBytes[1]);  // b's second backup is its first result
     EXPECT_TRUE(Bytes("b.jww") ==
                 WithMemo(oldBytes[1], Memo("b.jww"), "new b.jww\r\nnewer two\r\nthree"));
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonNotReadable}}));
     ExpectNoStrayFiles();
   }
 }
@@ -270,8 +268,7 @@ TEST_F(NeverLoseADrawingTest, ADrawingWrittenByAnotherProgramDuringTheSaveIsKept
       EXPECT_TRUE(Bytes("Bak/a.jww") == oldBytes[0]);  // the bytes that were read, exact
     }
     EXPECT_EQ(doc.entries[0].mark1, kFailed);
-    EXPECT_EQ(window.messages,
-              std::vector<std::string>{WithSuffix("a.jww", kMsgSuffixChangedOnDisk)});
+    EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgReasonChangedOnDisk}}));
     EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
     EXPECT_TRUE(Bytes("c.jww") == newBytes[2]);
     ExpectNoStrayFiles();
@@ -301,17 +298,16 @@ TEST_F(NeverLoseADrawingTest, ABackupThatWouldBeTheDrawingItselfIsRefused) {
 
     EXPECT_TRUE(Bytes("a.jww") == oldBytes[0]);
     EXPECT_EQ(doc.entries[0].mark1, kChanged);
-    std::vector<std::string> expectedMessages = {WithSuffix("a.jww", kMsgSuffixBackupFailed)};
+    std::vector<std::pair<std::string, std::string_view>> notWritten = {
+        {"a.jww", kMsgReasonBackupFailed}};
     if (wholeFolder) {
-      for (const char* name : {"b.jww", "c.jww"}) {
-        expectedMessages.push_back(WithSuffix(name, kMsgSuffixBackupFailed));
-      }
+      for (const char* name : {"b.jww", "c.jww"}) notWritten.emplace_back(name, kMsgReasonBackupFailed);
       EXPECT_TRUE(Bytes("b.jww") == oldBytes[1]);
     } else {
       EXPECT_TRUE(Bytes("b.jww") == newBytes[1]);
       EXPECT_TRUE(Bytes("Bak/b.jww") == oldBytes[1]);
     }
-    EXPECT_EQ(window.messages, expectedMessages);
+    EXPECT_EQ(window.messages, NotWrittenMessages(notWritten));
     // The backup folder's lock lies where Bak leads, here the drawings' own folder.
     ExpectNoStrayFiles(wholeFolder ? std::vector<std::string>{".tav1.lock"}
                                    : std::vector<std::string>{});
@@ -446,7 +442,7 @@ TEST_F(NeverLoseADrawingTest, ADrawingNobodyMayWriteIsNotRewrittenEvenByRoot) {
 
   commands.OnExecute();
 
-  EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgSaveOpenFailed)});
+  EXPECT_EQ(window.messages, NotWrittenMessages({{"a.jww", kMsgSaveOpenFailed}}));
   EXPECT_TRUE(Bytes("a.jww") == oldBytes[0]);
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Bak/a.jww")));
   EXPECT_EQ(doc.entries[0].mark1, kChanged);
@@ -532,15 +528,15 @@ TEST_F(NeverLoseADrawingTest, RunningOutOfMemoryWhileSavingFailsThatDrawingAlone
 
     commands.OnExecute();
 
-    EXPECT_EQ(window.messages, std::vector<std::string>{std::string(kMsgWriteFailed)});
-    size_t failed = 0;
+    std::vector<std::pair<std::string, std::string_view>> failed;
     for (size_t i = 0; i < kNames.size(); ++i) {
       const bool written = Bytes(kNames[i]) == newBytes[i];
       EXPECT_TRUE(written || Bytes(kNames[i]) == oldBytes[i]) << kNames[i];
       EXPECT_EQ(doc.entries[i].mark1, written ? kDone : kChanged) << kNames[i];
-      failed += written ? 0 : 1;
+      if (!written) failed.emplace_back(kNames[i], kMsgWriteFailed);
     }
-    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(failed.size(), 1u);
+    EXPECT_EQ(window.messages, NotWrittenMessages(failed));
     ExpectNoStrayFiles();
   }
 }

@@ -315,5 +315,52 @@ TEST_F(TableCommandsTest, TypingStoresTheLineOfTheRowBehindTheGridRow) {
   EXPECT_EQ(window.refreshCount, 0);  // typing redraws nothing
 }
 
+// Every scroll action sets the bar and the grid's top row and redraws, also where the bar
+// cannot move: so a top row left past the range by a delete comes back within it.
+TEST_F(TableCommandsTest, EveryScrollActionClampsSetsTheTopRowAndRedraws) {
+  const struct {
+    const char* name;
+    int rows, topIndex, barPosition;
+    ScrollAction action;
+    int thumb;
+    int expectedTop;
+  } cases[] = {
+      {"line up", 12, 2, 2, ScrollAction::lineUp, 0, 1},
+      {"line down", 12, 2, 2, ScrollAction::lineDown, 0, 3},
+      {"page up is a row", 12, 2, 2, ScrollAction::pageUp, 0, 1},
+      {"page down is a row", 12, 2, 2, ScrollAction::pageDown, 0, 3},
+      {"thumb", 12, 2, 2, ScrollAction::thumb, 4, 4},
+      {"thumb past the end", 12, 2, 2, ScrollAction::thumb, 9, 4},
+      {"top", 12, 2, 2, ScrollAction::top, 0, 0},
+      {"bottom", 12, 2, 2, ScrollAction::bottom, 0, 4},
+      {"end of a scroll", 12, 2, 2, ScrollAction::other, 0, 2},
+      {"line down at the end", 12, 4, 4, ScrollAction::lineDown, 0, 4},
+      {"line up at the start", 12, 0, 0, ScrollAction::lineUp, 0, 0},
+      // Nine rows scrolled by one, then a row deleted: eight rows, range 0..0, the bar at 0,
+      // the grid still from row 1 on. Any action shows row 0 again.
+      {"after a delete: line up", 8, 1, 0, ScrollAction::lineUp, 0, 0},
+      {"after a delete: line down", 8, 1, 0, ScrollAction::lineDown, 0, 0},
+      {"after a delete: page down", 8, 1, 0, ScrollAction::pageDown, 0, 0},
+      {"after a delete: thumb", 8, 1, 0, ScrollAction::thumb, 0, 0},
+      {"after a delete: end of a scroll", 8, 1, 0, ScrollAction::other, 0, 0},
+      {"a bar past its range is taken at its end", 12, 7, 7, ScrollAction::lineUp, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.entries.clear();
+    FillTable(c.rows);
+    commands.topIndex = c.topIndex;
+    window.scrollPositions.clear();
+    window.refreshCount = 0;
+
+    commands.OnVScroll(c.action, c.barPosition, c.thumb);
+
+    EXPECT_EQ(commands.topIndex, c.expectedTop);
+    EXPECT_EQ(window.scrollPositions, std::vector<int>{c.expectedTop});
+    EXPECT_EQ(window.refreshCount, 1);
+    EXPECT_EQ(commands.Snapshot().rows[0].rowNumber, c.expectedTop + 1);
+  }
+}
+
 }  // namespace
 }  // namespace tav1

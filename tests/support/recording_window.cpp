@@ -1,6 +1,16 @@
 #include "tests/support/recording_window.h"
 
+#include "memo/execute_summary.h"
+
 namespace tav1::test {
+
+std::vector<std::string> NotWrittenMessages(
+    const std::vector<std::pair<std::string, std::string_view>>& rows) {
+  std::vector<NotWrittenRow> notWritten;
+  for (const auto& [name, reason] : rows) notWritten.push_back({DrawingPath(name), std::string(reason)});
+  if (notWritten.empty()) return {};
+  return {NotWrittenMessage(notWritten)};
+}
 
 void RecordingWindow::ShowMessage(const std::string& text) { messages.push_back(text); }
 

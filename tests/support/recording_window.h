@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "memo/sjis_text.h"
@@ -14,6 +16,11 @@
 #include "tests/support/memo_text_printers.h"
 
 namespace tav1::test {
+
+// The messages "実　行" ends with when the drawings named (with the window's reason for each,
+// memo/memo_messages.h) were not written: one message, or none when all were written.
+std::vector<std::string> NotWrittenMessages(
+    const std::vector<std::pair<std::string, std::string_view>>& rows);
 
 class RecordingWindow : public tav1::WindowServices {
  public:
