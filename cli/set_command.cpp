@@ -3,6 +3,7 @@
 // number, and every file whose lines changed is backed up into Bak beside it and rewritten.
 // Each file's result is printed as soon as it is known; an interrupt signal ends the run
 // after the file at hand with the exit status 128 + the signal's number.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -32,6 +33,7 @@
 #include "memo/memo_lines.h"
 #include "memo/path_split.h"
 #include "memo/running_numbers.h"
+#include "memo/table_lines.h"
 #include "memo/tav1_doc.h"
 
 namespace jwwmemo {
@@ -43,6 +45,7 @@ struct FileResult {
   tav1::SjisText oldLine1;  // as read
   tav1::SjisText oldLine2;
   bool changed = false;
+  bool refused = false;  // its table lines look like a spreadsheet's reformatting: not written
   bool written = false;
   std::optional<std::string> backup;  // where the old bytes were copied
   std::optional<std::string> error;   // UTF-8: the memo layer's message, then why
@@ -99,6 +102,25 @@ bool MarkIfChanged(tav1::SjisText& line, const tav1::SjisText& asRead, tav1::Mar
   if (!changed) line = asRead;
   mark = changed ? tav1::Mark::changed : tav1::Mark::unchanged;
   return changed;
+}
+
+// Gives the loaded rows the lines of a table (apply): each line is taken when its text
+// differs, and a row whose new line looks like a spreadsheet's reformatting of the drawing's
+// line is refused unless accepted, reported at once.
+void GiveTableLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
+                    const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
+                    bool acceptReformatted) {
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].loaded) continue;
+    const tav1::TableLinesResult given = tav1::ApplyTableLines(
+        doc.entries[i], tav1::TableLines{lines[i].line1, lines[i].line2}, acceptReformatted);
+    results[i].changed = given.changed;
+    if (given.refused.empty()) continue;
+    results[i].refused = true;
+    results[i].error = "row " + std::to_string(lines[i].tableRow) + ": " +
+                       tav1::RefusedLinesText(given.refused) + "; not written";
+    ReportFileFailure(paths[i], *results[i].error);
+  }
 }
 
 // Gives the loaded rows their new lines and marks the lines that change.
@@ -278,7 +300,12 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
   Progress progress(!options.json);
   std::vector<FileResult> results;
   bool complete = LoadTable(doc, results, paths, options, progress);
-  EditLines(doc, results, lines, start);
+  progress.Clear();
+  if (options.fromTable) {
+    GiveTableLines(doc, results, paths, lines, options.acceptReformatted);
+  } else {
+    EditLines(doc, results, lines, start);
+  }
   progress.SetPhase(options.dryRun ? "checking" : "writing");
 
   ResultPrinter printer(options.json, options.dryRun);
@@ -352,6 +379,15 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     std::cout << results.size() << (results.size() == 1 ? " drawing: " : " drawings: ") << changed
               << (options.dryRun ? " would be written, " : " written, ")
               << results.size() - changed - failed << " unchanged, " << failed << " failed\n";
+  }
+  const size_t refused = static_cast<size_t>(
+      std::count_if(results.begin(), results.end(), [](const FileResult& r) { return r.refused; }));
+  if (refused > 0) {
+    std::cerr << "jwwmemo apply: " << refused << (refused == 1 ? " row was" : " rows were")
+              << " not written: the table's value looks like a spreadsheet's reformatting of the "
+                 "drawing's line (zeros dropped, a date, an exponent, an error value or a "
+                 "formula's result). Check those cells, or give --accept-reformatted to write "
+                 "them as they are\n";
   }
   return allProcessed ? kExitSuccess : kExitFileFailed;
 }

@@ -3,6 +3,7 @@
 // it and rewritten; then the report (text with a summary line, or JSON).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ namespace jwwmemo {
 struct RowLines {
   std::optional<tav1::SjisText> line1;
   std::optional<tav1::SjisText> line2;
+  size_t tableRow = 0;  // the row of the table that asks for them (apply), for messages
 };
 
 struct ExecuteOptions {
@@ -27,6 +29,11 @@ struct ExecuteOptions {
   bool keepMtime = false;    // give each rewritten drawing its old modification time back
   UnlistedFolders unlisted;  // paths that are folders whose drawings could not be listed
   bool wait = true;          // wait for a folder another run writes into (else: it fails)
+  // The lines come from a table (apply): they are given as a table's lines are
+  // (memo/table_lines.h), and a drawing whose new line looks like a spreadsheet's reformatting
+  // of its line is refused (not written, a failure) unless accepted.
+  bool fromTable = false;
+  bool acceptReformatted = false;
 };
 
 // Row i of the table is paths[i] with lines[i]; with `start`, "%%" in the new lines becomes

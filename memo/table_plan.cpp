@@ -1,0 +1,96 @@
+#include "memo/table_plan.h"
+
+#include <utility>
+
+#include "memo/char_mapping.h"
+#include "memo/memo_entry.h"
+#include "memo/path_split.h"
+#include "memo/same_drawing.h"
+
+namespace tav1 {
+namespace {
+
+// The Shift_JIS form of a line's cell, or the problem with it.
+std::optional<SjisText> SjisLine(size_t number, const char* column,
+                                 std::string_view utf8, std::optional<TableProblem>& problem) {
+  SjisEncoding encoding = SjisFromUtf8(MapInputCharacters(utf8));
+  if (encoding.complete) return std::move(encoding.text);
+  TableProblem bad;
+  bad.kind = encoding.validUtf8 ? TableProblem::notSjis : TableProblem::notUtf8;
+  bad.row = number;
+  bad.column = column;
+  bad.detail = encoding.firstUnheld;
+  problem = std::move(bad);
+  return std::nullopt;
+}
+
+}  // namespace
+
+DrawingPath TableFolderOf(const std::string& tablePath) {
+  MemoEntry row;
+  row.path = DrawingPath(tablePath);
+  SplitPath(row);
+  return row.folder;
+}
+
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return true;
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+#else
+  return !path.empty() && path[0] == '/';
+#endif
+}
+
+DrawingPath ResolveTablePath(std::string_view path, const DrawingPath& tableFolder) {
+  if (IsAbsolutePath(path) || tableFolder.empty()) return DrawingPath(std::string(path));
+  return DrawingPath(tableFolder.Utf8() + std::string(path));
+}
+
+TablePlan PlanTable(platform::Env& env, const TableRows& rows, const DrawingPath& tableFolder,
+                    bool withBackups) {
+  TablePlan plan;
+  plan.rows.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TableRow row = rows[i];
+    PlannedRow planned;
+    planned.number = row.number;
+    planned.path = ResolveTablePath(row.path, tableFolder);
+    if (row.line1) planned.lines.line1 = SjisLine(row.number, "line1", *row.line1, plan.problem);
+    if (!plan.problem && row.line2) {
+      planned.lines.line2 = SjisLine(row.number, "line2", *row.line2, plan.problem);
+    }
+    if (plan.problem) {
+      plan.rows.clear();
+      return plan;
+    }
+    plan.rows.push_back(std::move(planned));
+  }
+
+  std::vector<DrawingPath> paths;
+  paths.reserve(plan.rows.size());
+  for (const PlannedRow& row : plan.rows) paths.push_back(row.path);
+  if (const std::optional<Clash> clash = FindClash(env, paths, withBackups)) {
+    TableProblem problem;
+    problem.row = plan.rows[clash->second].number;
+    problem.otherRow = plan.rows[clash->first].number;
+    problem.detail = paths[clash->second].Utf8();
+    switch (clash->kind) {
+      case Clash::sameDrawing:
+        problem.kind = TableProblem::sameDrawing;
+        break;
+      case Clash::backupOfAnother:
+        problem.kind = TableProblem::backupOfAnother;
+        break;
+      case Clash::sameBackup:
+        problem.kind = TableProblem::sameBackup;
+        break;
+    }
+    plan.problem = std::move(problem);
+    plan.rows.clear();
+  }
+  return plan;
+}
+
+}  // namespace tav1
