@@ -6,6 +6,7 @@
 #include "memo/memo_entry.h"
 #include "memo/path_split.h"
 #include "memo/same_drawing.h"
+#include "platform/native_path.h"
 
 namespace tav1 {
 namespace {
@@ -45,7 +46,10 @@ bool IsAbsolutePath(std::string_view path) {
 
 DrawingPath ResolveTablePath(std::string_view path, const DrawingPath& tableFolder) {
   if (IsAbsolutePath(path) || tableFolder.empty()) return DrawingPath(std::string(path));
-  return DrawingPath(tableFolder.Utf8() + std::string(path));
+  // "../図面/a.jww" beside /data/tables/ is /data/図面/a.jww, as the user reads it: the
+  // table's folder and its drawings' folder are compared as text by the adding rules.
+  return DrawingPath(platform::Utf8Path(
+      platform::NativePath(tableFolder.Utf8() + std::string(path)).lexically_normal()));
 }
 
 TablePlan PlanTable(platform::Env& env, const TableRows& rows, const DrawingPath& tableFolder,

@@ -281,6 +281,8 @@ TEST(MemoTable, RelativePathsAreTakenFromTheTablesFolder) {
   EXPECT_EQ(TableFolderOf("C:\\data\\table.csv"), DrawingPath("C:\\data\\"));
   EXPECT_EQ(ResolveTablePath("sub\\a.jww", DrawingPath("C:\\data\\")),
             DrawingPath("C:\\data\\sub\\a.jww"));
+  EXPECT_EQ(ResolveTablePath("..\\b\\a.jww", DrawingPath("C:\\data\\t\\")),
+            DrawingPath("C:\\data\\b\\a.jww"));
   EXPECT_EQ(ResolveTablePath("D:\\a.jww", DrawingPath("C:\\data\\")), DrawingPath("D:\\a.jww"));
   EXPECT_EQ(ResolveTablePath("\\a.jww", DrawingPath("C:\\data\\")), DrawingPath("\\a.jww"));
   EXPECT_EQ(ResolveTablePath("//server/share/a.jww", DrawingPath("C:\\data\\")),
@@ -288,7 +290,8 @@ TEST(MemoTable, RelativePathsAreTakenFromTheTablesFolder) {
 #else
   EXPECT_EQ(TableFolderOf("/data/tables/table.csv"), DrawingPath("/data/tables/"));
   EXPECT_EQ(ResolveTablePath("../図面/a.jww", DrawingPath("/data/tables/")),
-            DrawingPath("/data/tables/../図面/a.jww"));
+            DrawingPath("/data/図面/a.jww"));
+  EXPECT_EQ(ResolveTablePath("./a.jww", DrawingPath("/data/")), DrawingPath("/data/a.jww"));
   EXPECT_EQ(ResolveTablePath("/abs/a.jww", DrawingPath("/data/tables/")), DrawingPath("/abs/a.jww"));
 #endif
   // A table in the current folder, or read from standard input: the current folder.
