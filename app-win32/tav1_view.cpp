@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app-win32/form_dialog.h"
+#include "app-win32/table_menu.h"
 #include "app-win32/win_text.h"
 #include "app-win32/window_messages.h"
 #include "app-win32/z_list.h"
@@ -77,6 +78,8 @@ bool CTav1View::Create() {
   m_folderField = GetDlgItem(m_form, kFolder);
   m_startNumberField = GetDlgItem(m_form, kStartNumber);
   SetUpFileList(m_fileList);
+  m_tableMenu = std::make_unique<TableMenu>(*this, m_frame);
+  m_tableMenu->Attach(m_form);
   ShowWindow(m_form, SW_SHOW);
   return true;
 }
@@ -245,6 +248,15 @@ void CTav1View::RunCommand(void (MemoCommands::*command)()) {
   {
     FlagScope running(m_commandRunning);
     (m_commands.*command)();
+  }
+  m_progress.Finish();
+}
+
+void CTav1View::RunTableCommand(const std::function<void()>& command) {
+  if (m_commandRunning) return;
+  {
+    FlagScope running(m_commandRunning);
+    command();
   }
   m_progress.Finish();
 }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class WindowDriver {
   HWND FindDialog(const std::wstring& title) const;
 
   std::vector<std::wstring> messages;
+  // The buttons that answer the next questions (IDYES, IDNO), in order; a message box without
+  // the button at hand is answered with OK.
+  std::deque<int> answers;
 
  private:
   void WaitForCommand();
