@@ -17,6 +17,31 @@
 #include "platform/env.h"
 
 namespace jwwmemo {
+namespace {
+
+// The table's rows as drawings and Shift_JIS lines, made a window at a time from the rows as
+// read (which the checks before have passed).
+class TableRowSource : public RowSource {
+ public:
+  TableRowSource(const tav1::TableRows& rows, const tav1::DrawingPath& folder)
+      : m_rows(rows), m_folder(folder) {}
+  size_t Size() const override { return m_rows.size(); }
+  void Take(size_t begin, size_t end, std::vector<std::string>& paths,
+            std::vector<RowLines>& lines) const override {
+    for (size_t i = begin; i < end; ++i) {
+      std::optional<tav1::TableProblem> problem;
+      tav1::PlannedRow row = tav1::PlanRow(m_rows[i], m_folder, problem);
+      paths.push_back(std::move(row.path).Utf8());
+      lines.push_back(RowLines{std::move(row.lines.line1), std::move(row.lines.line2), row.number});
+    }
+  }
+
+ private:
+  const tav1::TableRows& m_rows;
+  const tav1::DrawingPath& m_folder;
+};
+
+}  // namespace
 
 int RunApply(const ApplyOptions& options) {
   const auto refuse = [&](const std::string& why) {
@@ -40,25 +65,16 @@ int RunApply(const ApplyOptions& options) {
   // Relative paths are the table's: taken from its folder (standard input: the current one).
   const tav1::DrawingPath folder =
       options.table == "-" ? tav1::DrawingPath() : tav1::TableFolderOf(options.table);
-  tav1::TablePlan plan = tav1::PlanTable(env, table.rows, folder, options.backup);
-  table.rows = tav1::TableRows();
-  if (plan.problem) return refuse(tav1::TableProblemText(*plan.problem));
+  if (const std::optional<tav1::TableProblem> problem =
+          tav1::CheckTable(env, table.rows, folder, options.backup)) {
+    return refuse(tav1::TableProblemText(*problem));
+  }
   if (!table.ignoredColumns.empty()) {
     std::string names;
     for (const std::string& name : table.ignoredColumns) names += (names.empty() ? "" : ", ") + name;
     std::cerr << "jwwmemo apply: warning: " << options.table << ": columns not read: " << names
               << " (only path, pathHex, line1 and line2 are read)\n";
   }
-
-  std::vector<std::string> paths;
-  std::vector<RowLines> lines;
-  paths.reserve(plan.rows.size());
-  lines.reserve(plan.rows.size());
-  for (tav1::PlannedRow& row : plan.rows) {
-    paths.push_back(std::move(row.path).Utf8());
-    lines.push_back(RowLines{std::move(row.lines.line1), std::move(row.lines.line2), row.number});
-  }
-  plan.rows = {};
 
   ExecuteOptions execute;
   execute.backup = options.backup;
@@ -68,7 +84,7 @@ int RunApply(const ApplyOptions& options) {
   execute.wait = options.wait;
   execute.fromTable = true;
   execute.acceptReformatted = options.acceptReformatted;
-  return ExecuteTable(paths, lines, std::nullopt, execute);
+  return ExecuteTable(TableRowSource(table.rows, folder), std::nullopt, execute);
 }
 
 }  // namespace jwwmemo

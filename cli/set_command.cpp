@@ -53,12 +53,13 @@ struct FileResult {
   std::optional<std::filesystem::file_time_type> modified;
 };
 
-// Loads every file into the table, in argument order; unreadable ones keep their "×" row so
-// that each row's index stays its argument position (a folder that could not be listed too,
-// failed with its own reason). False when an interrupt stopped it.
+// Loads every file of a window of rows (the rows from `first` on, of `total`) into the table,
+// in argument order; unreadable ones keep their "×" row so that each row's index stays its
+// position in the window (a folder that could not be listed too, failed with its own reason).
+// False when an interrupt stopped it.
 bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
-               const std::vector<std::string>& paths, const ExecuteOptions& options,
-               Progress& progress) {
+               const std::vector<std::string>& paths, size_t first, size_t total,
+               const ExecuteOptions& options, Progress& progress) {
   results.assign(paths.size(), FileResult{});
   progress.SetPhase("reading");
   tav1::AddRules rules;
@@ -67,9 +68,9 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   rules.skipDuplicates = false;
   rules.keepRejected = true;
   tav1::AddCallbacks callbacks;
-  callbacks.beforeFile = [&](size_t i, size_t total, const tav1::DrawingPath& path) {
+  callbacks.beforeFile = [&](size_t i, size_t, const tav1::DrawingPath& path) {
     if (doc.Env().Interrupted()) return false;
-    progress.Step(i, total, path.Utf8());
+    progress.Step(first + i, total, path.Utf8());
     return true;
   };
   size_t i = 0;
@@ -80,7 +81,7 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
       result.oldLine1 = file.row->line1;
       result.oldLine2 = file.row->line2;
     } else {
-      const auto unlisted = options.unlisted.find(i);
+      const auto unlisted = options.unlisted.find(first + i);
       result.error = unlisted != options.unlisted.end() ? unlisted->second : file.reason;
       progress.Clear();
       ReportFileFailure(paths[i], *result.error);
@@ -293,13 +294,29 @@ std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& pro
   return std::nullopt;
 }
 
-int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
-                 const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options) {
-  const platform::InterruptScope interrupts;
-  tav1::CTav1Doc doc(platform::Env::Native());
-  Progress progress(!options.json);
+namespace {
+
+// Rows executed at once when no running number needs the whole table: enough for full
+// batches, few enough that a table of a million rows needs little memory.
+constexpr size_t kRowsAtOnce = 4096;
+
+// What the windows of a run add up to.
+struct RunTotals {
+  size_t reported = 0;
+  size_t changed = 0;
+  size_t failed = 0;
+  size_t refused = 0;
+};
+
+// One window of rows: rows [first, first + paths.size()) of `total`, loaded, given their lines,
+// executed (or checked, on a dry run) and reported. False when it was interrupted.
+bool ExecuteWindow(tav1::CTav1Doc& doc, const std::vector<std::string>& paths,
+                   const std::vector<RowLines>& lines, size_t first, size_t total,
+                   const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options,
+                   Progress& progress, ResultPrinter& printer, RunTotals& totals) {
+  doc.entries.clear();
   std::vector<FileResult> results;
-  bool complete = LoadTable(doc, results, paths, options, progress);
+  bool complete = LoadTable(doc, results, paths, first, total, options, progress);
   progress.Clear();
   if (options.fromTable) {
     GiveTableLines(doc, results, paths, lines, options.acceptReformatted);
@@ -308,20 +325,16 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
   }
   progress.SetPhase(options.dryRun ? "checking" : "writing");
 
-  ResultPrinter printer(options.json, options.dryRun);
-  bool allProcessed = true;
   size_t reported = 0;
-  size_t changed = 0;
-  size_t failed = 0;
   const auto report = [&](size_t i) {
     const FileResult& result = results[i];
     progress.Clear();
-    allProcessed = allProcessed && !result.error;
     if (result.error) {
-      ++failed;
+      ++totals.failed;
     } else if (result.changed) {
-      ++changed;
+      ++totals.changed;
     }
+    if (result.refused) ++totals.refused;
     printer.Print(doc.entries[i], result);
     ++reported;
   };
@@ -330,7 +343,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
   if (options.dryRun) {
     for (const size_t i : rows) {
       if (results[i].changed) {
-        progress.Step(i, results.size(), paths[i]);
+        progress.Step(first + i, total, paths[i]);
         if (doc.Env().Interrupted()) break;
         RecordRow(doc.entries[i],
                   tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
@@ -344,7 +357,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     tav1::BatchCallbacks callbacks;
     callbacks.backupFolder = [&](const tav1::MemoEntry& row) { return BackupFolderOf(row, options); };
     callbacks.beforeRow = [&](size_t i) {
-      progress.Step(i, results.size(), paths[i]);
+      progress.Step(first + i, total, paths[i]);
       if (options.keepMtime) {
         std::error_code timeError;
         const auto modified =
@@ -365,31 +378,55 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     };
     tav1::ExecuteRowsInBatches(doc, rows, callbacks);
   }
-  if (reported < results.size()) complete = false;
+  totals.reported += reported;
+  return complete && reported == results.size();
+}
+
+}  // namespace
+
+int ExecuteTable(const RowSource& source, const std::optional<tav1::NumberingRule>& start,
+                 const ExecuteOptions& options) {
+  const platform::InterruptScope interrupts;
+  tav1::CTav1Doc doc(platform::Env::Native());
+  Progress progress(!options.json);
+  ResultPrinter printer(options.json, options.dryRun);
+  const size_t total = source.Size();
+  const size_t window = start ? std::max<size_t>(total, 1) : kRowsAtOnce;
+  RunTotals totals;
+  bool complete = true;
+  std::vector<std::string> paths;
+  std::vector<RowLines> lines;
+  for (size_t first = 0; first < total && complete; first += window) {
+    paths.clear();
+    lines.clear();
+    source.Take(first, std::min(total, first + window), paths, lines);
+    complete = ExecuteWindow(doc, paths, lines, first, total, start, options, progress, printer,
+                             totals);
+  }
   progress.Clear();
   printer.Finish();
   if (!complete || interrupts.Signal() != 0) {
     const int signalNumber = interrupts.Signal() != 0 ? interrupts.Signal() : SIGINT;
-    std::cerr << "jwwmemo: interrupted by " << SignalName(signalNumber) << "; " << reported
-              << " of " << results.size()
+    std::cerr << "jwwmemo: interrupted by " << SignalName(signalNumber) << "; " << totals.reported
+              << " of " << total
               << " files were processed as reported above, the others were left as they were\n";
     return kExitInterruptedBase + signalNumber;
   }
   if (!options.json) {
-    std::cout << results.size() << (results.size() == 1 ? " drawing: " : " drawings: ") << changed
+    std::cout << total << (total == 1 ? " drawing: " : " drawings: ") << totals.changed
               << (options.dryRun ? " would be written, " : " written, ")
-              << results.size() - changed - failed << " unchanged, " << failed << " failed\n";
+              << total - totals.changed - totals.failed << " unchanged, " << totals.failed
+              << " failed\n";
   }
-  const size_t refused = static_cast<size_t>(
-      std::count_if(results.begin(), results.end(), [](const FileResult& r) { return r.refused; }));
-  if (refused > 0) {
-    std::cerr << "jwwmemo apply: " << refused << (refused == 1 ? " row was" : " rows were")
+  if (totals.refused > 0) {
+    std::cerr << "jwwmemo apply: " << totals.refused
+              << (totals.refused == 1 ? " row was" : " rows were")
               << " not written: the table's value looks like a spreadsheet's reformatting of the "
                  "drawing's line (zeros dropped, a date, an exponent, an error value or a "
                  "formula's result). Check those cells, or give --accept-reformatted to write "
                  "them as they are\n";
   }
-  return allProcessed ? kExitSuccess : kExitFileFailed;
+  return totals.failed == 0 ? kExitSuccess : kExitFileFailed;
 }
 
 int RunSet(const SetOptions& options) {
@@ -443,8 +480,24 @@ int RunSet(const SetOptions& options) {
   execute.keepMtime = options.keepMtime;
   execute.unlisted = options.unlisted;
   execute.wait = options.wait;
-  return ExecuteTable(options.files, std::vector<RowLines>(options.files.size(), lines),
-                      options.start, execute);
+  // Every FILE argument with the same lines.
+  class FileRows : public RowSource {
+   public:
+    FileRows(const std::vector<std::string>& files, const RowLines& lines)
+        : m_files(files), m_lines(lines) {}
+    size_t Size() const override { return m_files.size(); }
+    void Take(size_t begin, size_t end, std::vector<std::string>& paths,
+              std::vector<RowLines>& lines) const override {
+      paths.insert(paths.end(), m_files.begin() + static_cast<long>(begin),
+                   m_files.begin() + static_cast<long>(end));
+      lines.insert(lines.end(), end - begin, m_lines);
+    }
+
+   private:
+    const std::vector<std::string>& m_files;
+    const RowLines& m_lines;
+  };
+  return ExecuteTable(FileRows(options.files, lines), options.start, execute);
 }
 
 }  // namespace jwwmemo

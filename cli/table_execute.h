@@ -36,10 +36,22 @@ struct ExecuteOptions {
   bool acceptReformatted = false;
 };
 
-// Row i of the table is paths[i] with lines[i]; with `start`, "%%" in the new lines becomes
-// the row's running number by that rule. Returns the exit code.
-int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
-                 const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options);
+// The rows of a run, handed out a window at a time, so that a table of many rows is never
+// held whole as rows of the file table: `set`'s FILE arguments, `apply`'s table.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual size_t Size() const = 0;
+  // Appends the paths and lines of rows [begin, end).
+  virtual void Take(size_t begin, size_t end, std::vector<std::string>& paths,
+                    std::vector<RowLines>& lines) const = 0;
+};
+
+// Runs the rows of `rows`, a window of them after the other (all at once with `start`, whose
+// numbers count over the whole table): row i is a path with its lines; with `start`, "%%" in
+// the new lines becomes the row's running number by that rule. Returns the exit code.
+int ExecuteTable(const RowSource& rows, const std::optional<tav1::NumberingRule>& start,
+                 const ExecuteOptions& options);
 
 // The Shift_JIS form of a line given as UTF-8, after the characters of other input methods
 // were mapped to the code page's forms; nothing, with `problem` set, when it holds CR LF,

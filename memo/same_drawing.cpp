@@ -56,12 +56,11 @@ void TableDrawings::Add(const MemoEntry& row) {
 
 std::optional<Clash> FindClash(platform::Env& env, const std::vector<DrawingPath>& paths,
                                bool withBackups) {
-  std::vector<std::optional<platform::FileId>> files;
   std::map<std::pair<uint64_t, uint64_t>, size_t> positions;
   for (size_t i = 0; i < paths.size(); ++i) {
-    files.push_back(FileIdOf(env, paths[i]));
-    if (!files.back()) continue;
-    const auto [earlier, isNew] = positions.emplace(Key(*files.back()), i);
+    const std::optional<platform::FileId> file = FileIdOf(env, paths[i]);
+    if (!file) continue;
+    const auto [earlier, isNew] = positions.emplace(Key(*file), i);
     if (!isNew) return Clash{Clash::sameDrawing, earlier->second, i};
   }
   if (!withBackups) return std::nullopt;

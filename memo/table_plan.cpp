@@ -52,48 +52,75 @@ DrawingPath ResolveTablePath(std::string_view path, const DrawingPath& tableFold
       platform::NativePath(tableFolder.Utf8() + std::string(path)).lexically_normal()));
 }
 
+PlannedRow PlanRow(const TableRow& row, const DrawingPath& tableFolder,
+                   std::optional<TableProblem>& problem) {
+  PlannedRow planned;
+  planned.number = row.number;
+  planned.path = ResolveTablePath(row.path, tableFolder);
+  if (row.line1) planned.lines.line1 = SjisLine(row.number, "line1", *row.line1, problem);
+  if (!problem && row.line2) planned.lines.line2 = SjisLine(row.number, "line2", *row.line2, problem);
+  return planned;
+}
+
+namespace {
+
+// The first clash among the drawings at `paths`, as the problem of the rows whose numbers
+// `number(i)` gives.
+template <typename Number>
+std::optional<TableProblem> ClashProblem(platform::Env& env, const std::vector<DrawingPath>& paths,
+                                         Number&& number, bool withBackups) {
+  const std::optional<Clash> clash = FindClash(env, paths, withBackups);
+  if (!clash) return std::nullopt;
+  TableProblem problem;
+  problem.row = number(clash->second);
+  problem.otherRow = number(clash->first);
+  problem.detail = paths[clash->second].Utf8();
+  switch (clash->kind) {
+    case Clash::sameDrawing:
+      problem.kind = TableProblem::sameDrawing;
+      break;
+    case Clash::backupOfAnother:
+      problem.kind = TableProblem::backupOfAnother;
+      break;
+    case Clash::sameBackup:
+      problem.kind = TableProblem::sameBackup;
+      break;
+  }
+  return problem;
+}
+
+}  // namespace
+
+std::optional<TableProblem> CheckTable(platform::Env& env, const TableRows& rows,
+                                       const DrawingPath& tableFolder, bool withBackups) {
+  std::vector<DrawingPath> paths;
+  paths.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::optional<TableProblem> problem;
+    PlannedRow planned = PlanRow(rows[i], tableFolder, problem);
+    if (problem) return problem;
+    paths.push_back(std::move(planned.path));
+  }
+  return ClashProblem(env, paths, [&](size_t i) { return rows[i].number; }, withBackups);
+}
+
 TablePlan PlanTable(platform::Env& env, const TableRows& rows, const DrawingPath& tableFolder,
                     bool withBackups) {
   TablePlan plan;
   plan.rows.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    const TableRow row = rows[i];
-    PlannedRow planned;
-    planned.number = row.number;
-    planned.path = ResolveTablePath(row.path, tableFolder);
-    if (row.line1) planned.lines.line1 = SjisLine(row.number, "line1", *row.line1, plan.problem);
-    if (!plan.problem && row.line2) {
-      planned.lines.line2 = SjisLine(row.number, "line2", *row.line2, plan.problem);
-    }
+    plan.rows.push_back(PlanRow(rows[i], tableFolder, plan.problem));
     if (plan.problem) {
       plan.rows.clear();
       return plan;
     }
-    plan.rows.push_back(std::move(planned));
   }
-
   std::vector<DrawingPath> paths;
   paths.reserve(plan.rows.size());
   for (const PlannedRow& row : plan.rows) paths.push_back(row.path);
-  if (const std::optional<Clash> clash = FindClash(env, paths, withBackups)) {
-    TableProblem problem;
-    problem.row = plan.rows[clash->second].number;
-    problem.otherRow = plan.rows[clash->first].number;
-    problem.detail = paths[clash->second].Utf8();
-    switch (clash->kind) {
-      case Clash::sameDrawing:
-        problem.kind = TableProblem::sameDrawing;
-        break;
-      case Clash::backupOfAnother:
-        problem.kind = TableProblem::backupOfAnother;
-        break;
-      case Clash::sameBackup:
-        problem.kind = TableProblem::sameBackup;
-        break;
-    }
-    plan.problem = std::move(problem);
-    plan.rows.clear();
-  }
+  plan.problem =
+      ClashProblem(env, paths, [&](size_t i) { return plan.rows[i].number; }, withBackups);
+  if (plan.problem) plan.rows.clear();
   return plan;
 }
 

@@ -54,4 +54,12 @@ DrawingPath ResolveTablePath(std::string_view path, const DrawingPath& tableFold
 TablePlan PlanTable(platform::Env& env, const TableRows& rows, const DrawingPath& tableFolder,
                     bool withBackups);
 
+// PlanTable's checks alone, keeping no planned row: for a table too large to be held as
+// planned rows, which are then made a few at a time by PlanRow.
+std::optional<TableProblem> CheckTable(platform::Env& env, const TableRows& rows,
+                                       const DrawingPath& tableFolder, bool withBackups);
+// One row as PlanTable makes it; the problem when its line cannot be held.
+PlannedRow PlanRow(const TableRow& row, const DrawingPath& tableFolder,
+                   std::optional<TableProblem>& problem);
+
 }  // namespace tav1
