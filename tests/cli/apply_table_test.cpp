@@ -12,6 +12,14 @@
 #include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAV1_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAV1_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace tav1::test {
 namespace {
 
@@ -162,6 +170,29 @@ TEST(ApplyTable, PathHexFromShowJsonNamesTheDrawingWhoseNameIsNotUtf8) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SameBytes(TempDir::ReadBytes(sjisName), WithMemo(drawing, "A\r\nB", "new\r\nB")));
   EXPECT_EQ(TempDir::ReadBytes(sibling), drawing);
+}
+#endif
+
+// The limit cannot be set under AddressSanitizer, which reserves far more address space for its
+// own bookkeeping; Windows has no such limit.
+#if !defined(TAV1_ADDRESS_SANITIZER) && !defined(_WIN32)
+TEST(ApplyTable, AMillionRowsAreReadAndCheckedInAFewTimesTheTablesSize) {
+  TempDir dir;
+  // 19 MB: a million rows, the last one faulty, so that every row is read and checked.
+  std::string table = "path,line1,line2\r\n";
+  table.reserve(20u << 20);
+  for (int i = 0; i < 1000000; ++i) {
+    table += "d/" + std::to_string(i) + ".jww,A" + std::to_string(i % 10) + ",B\r\n";
+  }
+  table += ",x,y\r\n";
+  TempDir::WriteBytes(dir.PathOf("big.csv"), table);
+  const RunLimits limits{.timeoutSeconds = 120,
+                         .addressSpaceBytes = uint64_t{128} << 20,
+                         .killAfterMilliseconds = std::nullopt};
+  const RunResult run = RunJwwmemoWithLimits({"apply", dir.PathOf("big.csv")}, limits);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("row 1000002: the path is empty; no file was touched"), std::string::npos)
+      << run.err;
 }
 #endif
 

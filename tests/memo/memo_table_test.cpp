@@ -179,6 +179,8 @@ TEST(MemoTable, FilesThatAreNoTableAreNamed) {
        "このファイルは OpenDocument の表計算ファイル(ODS)です"},
       {"zip", zipEntry("a.txt", "x"), TableFileKind::zipArchive, "not a CSV file: a ZIP archive",
        "ZIP ファイル"},
+      {"zip_cut_short", "PK\x03\x04", TableFileKind::zipArchive, "not a CSV file: a ZIP archive",
+       "ZIP ファイル"},
       {"xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\0'),
        TableFileKind::excel97Workbook, "not a CSV file: an Excel 97-2003 workbook", "Excel 97-2003"},
       {"drawing", std::string("JwwData.\x58\x02\x00\x00", 12), TableFileKind::jwwDrawing,
