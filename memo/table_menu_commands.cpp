@@ -1,6 +1,9 @@
 #include "memo/table_menu_commands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "memo/table_file.h"
 #include "memo/table_lines.h"
 #include "memo/table_plan.h"
+#include "platform/native_path.h"
 
 namespace tav1 {
 namespace {
@@ -41,12 +45,24 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // Writes `bytes` as the file at `path`: into a new file beside it, flushed, then given the
-// name, so that a failed export leaves an earlier file of that name as it was.
+// name, so that a failed export leaves an earlier file of that name as it was. The new file
+// is made as the user's programs make files, with their permissions (the platform layer's new
+// files are private until they take a drawing's identity, which a table has none of).
 platform::Status WriteFileWhole(platform::Env& env, const std::string& path,
                                 const std::string& bytes) {
   const std::string temporary = path + ".tav1-" + env.RandomHex(8) + ".tmp";
-  platform::Result<std::unique_ptr<platform::File>> file = env.CreateNew(temporary);
-  if (!file) return file.GetStatus();
+  {
+    std::ofstream create(platform::NativePath(temporary), std::ios::binary | std::ios::trunc);
+    if (!create) {
+      return platform::Status::Error(platform::Status::ioError,
+                                     "cannot create " + temporary + ": " + std::strerror(errno));
+    }
+  }
+  platform::Result<std::unique_ptr<platform::File>> file = env.OpenForUpdate(temporary);
+  if (!file) {
+    env.Remove(temporary);
+    return file.GetStatus();
+  }
   platform::Status status = (*file)->Write(bytes.data(), bytes.size());
   if (status.IsOk()) status = (*file)->Sync();
   const platform::Status closed = (*file)->Close();

@@ -79,6 +79,11 @@ TEST_F(TableMenuCommandsTest, ExportWritesTheTableAsShowCsvDoesWithTheChosenType
   menu.Export();
   EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("一覧.csv")), expected);
   EXPECT_FALSE(fs::exists(platform::NativePath(dir.PathOf("一覧"))));
+  // Made as the user's other programs make files, not private as a drawing's new version is
+  // until it takes the drawing's identity.
+  TempDir::WriteBytes(dir.PathOf("reference.txt"), "");
+  EXPECT_EQ(fs::status(platform::NativePath(dir.PathOf("一覧.csv"))).permissions(),
+            fs::status(platform::NativePath(dir.PathOf("reference.txt"))).permissions());
   EXPECT_EQ(services.folders, std::vector<std::string>{dir.Folder()});
   EXPECT_TRUE(services.questions.empty());
 
