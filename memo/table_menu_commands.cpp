@@ -54,8 +54,14 @@ platform::Status WriteFileWhole(platform::Env& env, const std::string& path,
   {
     std::ofstream create(platform::NativePath(temporary), std::ios::binary | std::ios::trunc);
     if (!create) {
-      return platform::Status::Error(platform::Status::ioError,
-                                     "cannot create " + temporary + ": " + std::strerror(errno));
+      const int error = errno;
+      const platform::Status::Kind kind =
+          error == ENOENT                                    ? platform::Status::notFound
+          : error == EACCES || error == EPERM || error == EROFS ? platform::Status::accessDenied
+          : error == ENOSPC                                  ? platform::Status::diskFull
+                                                             : platform::Status::ioError;
+      return platform::Status::Error(kind, "cannot create " + temporary + ": " + std::strerror(error),
+                                     error);
     }
   }
   platform::Result<std::unique_ptr<platform::File>> file = env.OpenForUpdate(temporary);
@@ -70,6 +76,27 @@ platform::Status WriteFileWhole(platform::Env& env, const std::string& path,
   if (status.IsOk()) status = env.Rename(temporary, path);
   if (!status.IsOk()) env.Remove(temporary);
   return status;
+}
+
+// Why a file could not be read or written, in Japanese; the system's own words where they are
+// the only ones.
+std::string StatusTextJa(const platform::Status& status) {
+  switch (status.GetKind()) {
+    case platform::Status::notFound:
+      return "ファイルまたはフォルダがありません";
+    case platform::Status::alreadyExists:
+      return "同じ名前のものがあります";
+    case platform::Status::accessDenied:
+      return "権限がないか、読み取り専用です";
+    case platform::Status::notRegular:
+      return "ファイルではありません";
+    case platform::Status::inUse:
+      return "ほかのプログラムが使っています";
+    case platform::Status::diskFull:
+      return "ディスクに空きがありません";
+    default:
+      return status.Message();
+  }
 }
 
 // A row whose table lines were not taken, for the question that lists them.
@@ -137,7 +164,7 @@ void TableMenuCommands::Export() {
     csv += CsvRecord(row.path.Utf8(), Utf8FromSjis(row.line1), Utf8FromSjis(row.line2));
   }
   if (const platform::Status written = WriteFileWhole(env, path, csv); !written.IsOk()) {
-    m_window.ShowMessage("表を書き出せませんでした: " + path + "\n" + written.Message());
+    m_window.ShowMessage("表を書き出せませんでした: " + path + "\n" + StatusTextJa(written));
   }
 }
 
@@ -153,7 +180,7 @@ void TableMenuCommands::Import() {
   {
     const platform::Result<std::string> bytes = durable::ReadWholeFile(env, tablePath);
     if (!bytes) {
-      m_window.ShowMessage(failure + bytes.GetStatus().Message());
+      m_window.ShowMessage(failure + StatusTextJa(bytes.GetStatus()));
       return;
     }
     table = ReadTableBytes(*bytes);

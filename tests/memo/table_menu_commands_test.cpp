@@ -110,7 +110,8 @@ TEST_F(TableMenuCommandsTest, ExportWritesTheTableAsShowCsvDoesWithTheChosenType
   services.exportPath = dir.PathOf("none/table.csv");
   menu.Export();
   ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].rfind("表を書き出せませんでした: " + dir.PathOf("none/table.csv") + "\n", 0), 0u);
+  EXPECT_EQ(window.messages[0], "表を書き出せませんでした: " + dir.PathOf("none/table.csv") +
+                                    "\n" + "ファイルまたはフォルダがありません");
 }
 
 TEST_F(TableMenuCommandsTest, ImportGivesEachRowToItsDrawingByWhatTheFileIs) {
@@ -200,7 +201,8 @@ TEST_F(TableMenuCommandsTest, TablesThatCannotBeReadAreToldInJapaneseAndChangeNo
   services.tablePath = dir.PathOf("none.csv");
   menu.Import();
   ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].rfind(failure + dir.PathOf("none.csv") + "\n", 0), 0u);
+  EXPECT_EQ(window.messages[0],
+            failure + dir.PathOf("none.csv") + "\n" + "ファイルまたはフォルダがありません");
 }
 
 TEST_F(TableMenuCommandsTest, RestoreAsksSayingAPendingEditIsDroppedAndReloadsTheRow) {
