@@ -231,10 +231,11 @@ std::optional<std::vector<long>> ParseJapaneseDate(std::string_view text) {
 }
 
 // "Jan 02", "2-Jan", "02-Jan-26", "January 2, 2026": an English month name among digits,
-// spaces and separators. Its numbers, with the month's number added.
+// spaces and separators. Its numbers, with the month's number added last.
 std::optional<std::vector<long>> ParseMonthNameDate(std::string_view text) {
   static constexpr std::array<std::string_view, 12> kMonths{
-      "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+      "january", "february", "march",     "april",   "may",      "june",
+      "july",    "august",   "september", "october", "november", "december"};
   std::string lower(text);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -246,9 +247,12 @@ std::optional<std::vector<long>> ParseMonthNameDate(std::string_view text) {
     if (c >= 'a' && c <= 'z') {
       size_t end = i;
       while (end < lower.size() && lower[end] >= 'a' && lower[end] <= 'z') ++end;
+      // A month's name or its first three letters ("Sept" too), and no other word.
       const std::string_view word = std::string_view(lower).substr(i, end - i);
-      const auto found = std::find(kMonths.begin(), kMonths.end(), word.substr(0, 3));
-      if (month || word.size() < 3 || found == kMonths.end()) return std::nullopt;
+      const auto found = std::find_if(kMonths.begin(), kMonths.end(), [&](std::string_view name) {
+        return word == name || word == name.substr(0, 3) || (word == "sept" && name[0] == 's');
+      });
+      if (month || found == kMonths.end()) return std::nullopt;
       month = found - kMonths.begin() + 1;
       rest += ' ';
       i = end;
@@ -272,6 +276,7 @@ std::optional<std::vector<long>> ParseMonthNameDate(std::string_view text) {
 struct DateMatch {
   bool same = false;
   bool yearAdded = false;
+  long added = 0;  // the year added
 };
 
 DateMatch SameDate(const std::vector<long>& before, std::vector<long> after) {
@@ -289,6 +294,7 @@ DateMatch SameDate(const std::vector<long>& before, std::vector<long> after) {
   if (after.size() == 1) {
     if (!IsYear(after[0]) && !(after[0] >= 0 && after[0] <= 99)) return match;
     match.yearAdded = true;
+    match.added = after[0];
   }
   match.same = true;
   return match;
@@ -313,7 +319,12 @@ bool DateReformat(std::string_view was, std::string_view cameBack) {
   }
   // The date's serial number, shown when the column is typed as a number (1954 to 2119).
   if (AllDigits(cameBack) && cameBack.size() == 5) return true;
-  if (const auto named = ParseMonthNameDate(cameBack)) return SameDate(before, *named).same;
+  if (const auto named = ParseMonthNameDate(cameBack)) {
+    // The month named must stand for a number of the old line, not be left over as a year.
+    const DateMatch match = SameDate(before, *named);
+    return match.same && !(match.yearAdded && match.added == named->back() &&
+                           std::count(named->begin(), named->end(), match.added) == 1);
+  }
   if (const auto japanese = ParseJapaneseDate(cameBack)) return SameDate(before, *japanese).same;
   const std::optional<DigitDate> digitAfter = ParseDigitDate(cameBack);
   if (!digitAfter) return false;

@@ -42,6 +42,7 @@ TEST(ReformatGuard, SpreadsheetsFormsOfALineAreRefused) {
       {"2026/4/1", "2026-04-01", Reformat::dateForm},
       {"2026/4/1", "2026/04/01", Reformat::dateForm},
       {"2026/4/1", "April 1, 2026", Reformat::dateForm},
+      {"2026/9/1", "1-Sept-2026", Reformat::dateForm},
       {"2026/4/1", "46113", Reformat::dateForm},
       {"4月1日", "04-01", Reformat::dateForm},
       {"=A1+1", "#VALUE!", Reformat::errorValue},
@@ -78,6 +79,8 @@ TEST(ReformatGuard, EditsUsersMakeAreTaken) {
       {"1-2", "1/2", Reformat::none},
       {"1-2", "01-02", Reformat::none},
       {"1-2", "Jan 03", Reformat::none},
+      {"1-2", "Marker 1-2", Reformat::none},
+      {"1-2", "Mar 1-2", Reformat::none},
       {"2026/4/1", "2026/1/4", Reformat::none},
       {"2026/4/1", "2026/4/2", Reformat::none},
       {"13-45", "Jan 13", Reformat::none},  // no date a spreadsheet would read
