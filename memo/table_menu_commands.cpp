@@ -55,13 +55,12 @@ platform::Status WriteFileWhole(platform::Env& env, const std::string& path,
     std::ofstream create(platform::NativePath(temporary), std::ios::binary | std::ios::trunc);
     if (!create) {
       const int error = errno;
-      const platform::Status::Kind kind =
-          error == ENOENT                                    ? platform::Status::notFound
-          : error == EACCES || error == EPERM || error == EROFS ? platform::Status::accessDenied
-          : error == ENOSPC                                  ? platform::Status::diskFull
-                                                             : platform::Status::ioError;
-      return platform::Status::Error(kind, "cannot create " + temporary + ": " + std::strerror(error),
-                                     error);
+      platform::Status::Kind kind = platform::Status::ioError;
+      if (error == ENOENT) kind = platform::Status::notFound;
+      if (error == EACCES || error == EPERM || error == EROFS) kind = platform::Status::accessDenied;
+      if (error == ENOSPC) kind = platform::Status::diskFull;
+      return platform::Status::Error(
+          kind, "cannot create " + temporary + ": " + std::strerror(error), error);
     }
   }
   platform::Result<std::unique_ptr<platform::File>> file = env.OpenForUpdate(temporary);

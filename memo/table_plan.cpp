@@ -6,7 +6,6 @@
 #include "memo/memo_entry.h"
 #include "memo/path_split.h"
 #include "memo/same_drawing.h"
-#include "platform/native_path.h"
 
 namespace tav1 {
 namespace {
@@ -46,10 +45,38 @@ bool IsAbsolutePath(std::string_view path) {
 
 DrawingPath ResolveTablePath(std::string_view path, const DrawingPath& tableFolder) {
   if (IsAbsolutePath(path) || tableFolder.empty()) return DrawingPath(std::string(path));
-  // "../図面/a.jww" beside /data/tables/ is /data/図面/a.jww, as the user reads it: the
-  // table's folder and its drawings' folder are compared as text by the adding rules.
-  return DrawingPath(platform::Utf8Path(
-      platform::NativePath(tableFolder.Utf8() + std::string(path)).lexically_normal()));
+  // Leading "./" and "../" are taken off as text, each "../" with the folder's last part:
+  // "../図面/a.jww" beside /data/tables/ is /data/図面/a.jww, as the user reads it (the adding
+  // rules compare folders as text). The separators stay as the folder and the table wrote them.
+  std::string base = tableFolder.Utf8();
+  const auto isSeparator = [](char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+  };
+  for (;;) {
+    size_t end = 0;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    if (end == path.size()) break;  // the file name
+    const std::string_view part = path.substr(0, end);
+    if (part == ".") {
+      path.remove_prefix(end + 1);
+      continue;
+    }
+    if (part != "..") break;
+    // The folder's last part, unless there is none to take ("/", "C:\\") or it is ".." itself.
+    const std::string_view folder = std::string_view(base).substr(0, base.size() - 1);
+    size_t cut = folder.size();
+    while (cut > 0 && !isSeparator(folder[cut - 1])) --cut;
+    const std::string_view last = folder.substr(cut);
+    const bool drive = cut == 0 && last.find(':') != std::string_view::npos;
+    if (last.empty() || last == ".." || last == "." || drive) break;
+    base.resize(cut);
+    path.remove_prefix(end + 1);
+  }
+  return DrawingPath(base + std::string(path));
 }
 
 PlannedRow PlanRow(const TableRow& row, const DrawingPath& tableFolder,

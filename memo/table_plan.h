@@ -44,8 +44,8 @@ DrawingPath TableFolderOf(const std::string& tablePath);
 // "C:x", which start from the drive and its current folder, not from another folder).
 bool IsAbsolutePath(std::string_view path);
 
-// `path` taken from `tableFolder` when it is relative, with "." and ".." taken out as text
-// ("../a.jww" beside /data/tables/ is /data/a.jww).
+// `path` taken from `tableFolder` when it is relative, its leading "./" and "../" taken off as
+// text ("../a.jww" beside /data/tables/ is /data/a.jww); the separators stay as written.
 DrawingPath ResolveTablePath(std::string_view path, const DrawingPath& tableFolder);
 
 // The rows as drawings and Shift_JIS lines. The first row whose line Shift_JIS cannot hold, or

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_path.h"
 #include "tests/cli/jwwmemo_runner.h"
 #include "tests/support/hand_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -24,6 +25,16 @@ namespace tav1::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path as show writes a folder's drawings: joined with this system's separator.
+std::string Native(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
 
 struct Damage {
   const char* name;
@@ -96,9 +107,9 @@ TEST(ApplyTable, ValuesASpreadsheetReformattedAreRefusedRowByRowAndAcceptedOnReq
 
 TEST(ApplyTable, CsvAsSpreadsheetsWriteItAndPathsFromTheTablesFolder) {
   TempDir dir;
-  fs::create_directories(dir.PathOf("図面"));
-  fs::create_directories(dir.PathOf("tables"));
-  fs::create_directories(dir.PathOf("elsewhere"));
+  fs::create_directories(platform::NativePath(dir.PathOf("図面")));
+  fs::create_directories(platform::NativePath(dir.PathOf("tables")));
+  fs::create_directories(platform::NativePath(dir.PathOf("elsewhere")));
   const std::string drawing = DrawingBytes({.version = 600, .memo = "A\r\nB"});
   TempDir::WriteBytes(dir.PathOf("図面/a.jww"), drawing);
   TempDir::WriteBytes(dir.PathOf("図面/b.jww"), drawing);
@@ -106,7 +117,8 @@ TEST(ApplyTable, CsvAsSpreadsheetsWriteItAndPathsFromTheTablesFolder) {
   // show --csv writes the paths as given: relative to where it ran.
   const RunResult show = RunJwwmemo({"show", "--csv", "図面"}, dir.Folder());
   EXPECT_EQ(show.exitCode, 0) << show.err;
-  EXPECT_NE(show.out.find("\r\n図面/a.jww,A,B\r\n"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("\r\n" + Native("図面/a.jww") + ",A,B\r\n"), std::string::npos)
+      << show.out;
 
   struct Case {
     const char* name;

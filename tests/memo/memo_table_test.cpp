@@ -285,6 +285,10 @@ TEST(MemoTable, RelativePathsAreTakenFromTheTablesFolder) {
             DrawingPath("C:\\data\\sub\\a.jww"));
   EXPECT_EQ(ResolveTablePath("..\\b\\a.jww", DrawingPath("C:\\data\\t\\")),
             DrawingPath("C:\\data\\b\\a.jww"));
+  // The separators stay as the folder and the table wrote them.
+  EXPECT_EQ(ResolveTablePath("..\\a.jww", DrawingPath("C:/data/t/")),
+            DrawingPath("C:/data/a.jww"));
+  EXPECT_EQ(ResolveTablePath("..\\a.jww", DrawingPath("C:\\")), DrawingPath("C:\\..\\a.jww"));
   EXPECT_EQ(ResolveTablePath("D:\\a.jww", DrawingPath("C:\\data\\")), DrawingPath("D:\\a.jww"));
   EXPECT_EQ(ResolveTablePath("\\a.jww", DrawingPath("C:\\data\\")), DrawingPath("\\a.jww"));
   EXPECT_EQ(ResolveTablePath("//server/share/a.jww", DrawingPath("C:\\data\\")),
@@ -294,6 +298,11 @@ TEST(MemoTable, RelativePathsAreTakenFromTheTablesFolder) {
   EXPECT_EQ(ResolveTablePath("../図面/a.jww", DrawingPath("/data/tables/")),
             DrawingPath("/data/図面/a.jww"));
   EXPECT_EQ(ResolveTablePath("./a.jww", DrawingPath("/data/")), DrawingPath("/data/a.jww"));
+  EXPECT_EQ(ResolveTablePath("../../a.jww", DrawingPath("/data/")), DrawingPath("/../a.jww"));
+  EXPECT_EQ(ResolveTablePath("sub/../a.jww", DrawingPath("/data/")),
+            DrawingPath("/data/sub/../a.jww"));
+  EXPECT_EQ(ResolveTablePath("../a.jww", DrawingPath("tables/")), DrawingPath("a.jww"));
+  EXPECT_EQ(ResolveTablePath("../a.jww", DrawingPath("../")), DrawingPath("../../a.jww"));
   EXPECT_EQ(ResolveTablePath("/abs/a.jww", DrawingPath("/data/tables/")), DrawingPath("/abs/a.jww"));
 #endif
   // A table in the current folder, or read from standard input: the current folder.
