@@ -9,6 +9,7 @@
 
 #include "app-win32/field_input.h"
 #include "app-win32/form_dialog.h"
+#include "app-win32/table_menu.h"
 #include "app-win32/win_text.h"
 #include "app-win32/window_messages.h"
 #include "app-win32/z_list.h"
@@ -89,6 +90,8 @@ bool CTav1View::Create() {
   }
   AttachFieldInput(m_startNumberField);
   m_tooltips.Create(m_form, lineFields, m_fileList);
+  m_tableMenu = std::make_unique<TableMenu>(*this, m_frame);
+  m_tableMenu->Attach(m_form);
   ShowWindow(m_form, SW_SHOW);
   return true;
 }
@@ -283,6 +286,15 @@ void CTav1View::RunCommand(void (MemoCommands::*command)()) {
   {
     FlagScope running(m_commandRunning);
     (m_commands.*command)();
+  }
+  m_progress.Finish();
+}
+
+void CTav1View::RunTableCommand(const std::function<void()>& command) {
+  if (m_commandRunning) return;
+  {
+    FlagScope running(m_commandRunning);
+    command();
   }
   m_progress.Finish();
 }

@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@
 #include "memo/window_services.h"
 
 namespace tav1::win {
+
+class TableMenu;
 
 class CTav1View : public WindowServices {
  public:
@@ -45,6 +49,10 @@ class CTav1View : public WindowServices {
   void AddPaths(std::vector<std::string> nativePaths);
   // True while a command runs.
   bool CommandRunning() const { return m_commandRunning; }
+  // The context menu's commands (table_menu.h) run as the form's commands do.
+  void RunTableCommand(const std::function<void()>& command);
+  MemoCommands& Commands() { return m_commands; }
+  ProgressWindow& Progress() { return m_progress; }
 
   void RefreshGrid();
 
@@ -121,6 +129,7 @@ class CTav1View : public WindowServices {
   COLORREF m_evenRowColour;       // the window colour when the form was made
   ProgressWindow m_progress;
   GridTooltips m_tooltips;
+  std::unique_ptr<TableMenu> m_tableMenu;  // the file list's and the grid's context menu
   bool m_commandRunning = false;
   bool m_refreshing = false;
   // The table row of the first grid row at the last refresh: the file list shades its rows by it.

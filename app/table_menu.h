@@ -1,15 +1,18 @@
 // TableMenu: the context menu of the file list and the grid's fields (right button or the
-// menu key). It exports the table to CSV as `jwwmemo show --csv` writes it, imports a CSV or
-// JSON table (its drawings enter the table as chosen files do, and its lines are set and
-// marked "■" where they differ), and restores the selected row's drawing from Bak by the
-// exchange `jwwmemo restore` makes. A line field keeps its own editing entries above these.
+// menu key), bound to the table menu's commands in the core (memo/table_menu_commands.h):
+// export to CSV, import of a CSV or JSON table, restore of the selected row from Bak. This
+// class only shows the menu and the dialogs the commands ask for. A line field keeps its own
+// editing entries above these.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "memo/table_menu_commands.h"
+#include "memo/table_menu_services.h"
 
 class QAction;
 class QMenu;
@@ -19,7 +22,7 @@ namespace tav1 {
 
 class CTav1View;
 
-class TableMenu : public QObject {
+class TableMenu : public QObject, public TableMenuServices {
   Q_OBJECT
 
  public:
@@ -46,13 +49,18 @@ class TableMenu : public QObject {
   void SetMenuRunner(MenuRunner runner) { m_runMenu = std::move(runner); }
 
   // The three commands, as the menu runs them.
-  void ExportCsv();
-  void ImportTable();
-  void RestoreSelected();
+  void ExportCsv() { m_commands.Export(); }
+  void ImportTable() { m_commands.Import(); }
+  void RestoreSelected() { m_commands.RestoreSelected(); }
 
   static QString ExportText();
   static QString ImportText();
   static QString RestoreText();
+
+  // TableMenuServices
+  std::optional<ExportChoice> ChooseExportPath(const std::string& initialFolder) override;
+  std::string ChooseTablePath(const std::string& initialFolder) override;
+  bool Ask(const std::string& question) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,10 +68,9 @@ class TableMenu : public QObject {
  private:
   // Adds the three entries to `menu` and runs it; the chosen entry's command runs.
   void Run(QMenu& menu, const QPoint& globalPosition);
-  void Tell(const QString& text);
-  QString StartFolder() const;
 
   CTav1View& m_view;
+  TableMenuCommands m_commands;
   SavePathChooser m_chooseSavePath;
   TablePathChooser m_chooseTablePath;
   Confirmer m_confirm;

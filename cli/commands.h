@@ -49,6 +49,7 @@ struct SetOptions {
 
 struct ApplyOptions {
   std::string table;  // CSV or JSON file; "-" for standard input
+  bool acceptReformatted = false;  // write values that look like a spreadsheet's reformatting
   bool backup = true;
   bool dryRun = false;
   bool json = false;

@@ -167,9 +167,13 @@ static int Main(int argc, char** argv) {
       "whose lines change are backed up and rewritten");
   applyCommand
       ->add_option("TABLE", apply.table,
-                   "CSV with a header row (UTF-8 or Shift_JIS) or the JSON array of show "
-                   "--json; - reads stdin")
+                   "CSV or tab-separated text with a header row (UTF-8, UTF-16 or Shift_JIS) "
+                   "or the JSON array of show --json; relative paths are taken from the "
+                   "table's folder; - reads stdin")
       ->required();
+  applyCommand->add_flag("--accept-reformatted", apply.acceptReformatted,
+                         "Write values even where they look like a spreadsheet's reformatting "
+                         "of the drawing's line (001 as 1, 1-2 as Jan 02, 1E3 as 1.00E+03, ...)");
   applyCommand->add_flag("--no-backup", applyNoBackup, "Do not copy changed files into FOLDER/Bak");
   applyCommand->add_flag("--dry-run", apply.dryRun, "Write nothing; print what would change");
   applyCommand->add_flag("--json", apply.json, "Print a JSON array, one object per file");

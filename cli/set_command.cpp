@@ -3,6 +3,7 @@
 // number, and every file whose lines changed is backed up into Bak beside it and rewritten.
 // Each file's result is printed as soon as it is known; an interrupt signal ends the run
 // after the file at hand with the exit status 128 + the signal's number.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -32,6 +33,7 @@
 #include "memo/memo_lines.h"
 #include "memo/path_split.h"
 #include "memo/running_numbers.h"
+#include "memo/table_lines.h"
 #include "memo/tav1_doc.h"
 
 namespace jwwmemo {
@@ -43,6 +45,7 @@ struct FileResult {
   tav1::SjisText oldLine1;  // as read
   tav1::SjisText oldLine2;
   bool changed = false;
+  bool refused = false;  // its table lines look like a spreadsheet's reformatting: not written
   bool written = false;
   std::optional<std::string> backup;  // where the old bytes were copied
   std::optional<std::string> error;   // UTF-8: the memo layer's message, then why
@@ -50,12 +53,13 @@ struct FileResult {
   std::optional<std::filesystem::file_time_type> modified;
 };
 
-// Loads every file into the table, in argument order; unreadable ones keep their "×" row so
-// that each row's index stays its argument position (a folder that could not be listed too,
-// failed with its own reason). False when an interrupt stopped it.
+// Loads every file of a window of rows (the rows from `first` on, of `total`) into the table,
+// in argument order; unreadable ones keep their "×" row so that each row's index stays its
+// position in the window (a folder that could not be listed too, failed with its own reason).
+// False when an interrupt stopped it.
 bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
-               const std::vector<std::string>& paths, const ExecuteOptions& options,
-               Progress& progress) {
+               const std::vector<std::string>& paths, size_t first, size_t total,
+               const ExecuteOptions& options, Progress& progress) {
   results.assign(paths.size(), FileResult{});
   progress.SetPhase("reading");
   tav1::AddRules rules;
@@ -64,9 +68,9 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
   rules.skipDuplicates = false;
   rules.keepRejected = true;
   tav1::AddCallbacks callbacks;
-  callbacks.beforeFile = [&](size_t i, size_t total, const tav1::DrawingPath& path) {
+  callbacks.beforeFile = [&](size_t i, size_t, const tav1::DrawingPath& path) {
     if (doc.Env().Interrupted()) return false;
-    progress.Step(i, total, path.Utf8());
+    progress.Step(first + i, total, path.Utf8());
     return true;
   };
   size_t i = 0;
@@ -77,7 +81,7 @@ bool LoadTable(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
       result.oldLine1 = file.row->line1;
       result.oldLine2 = file.row->line2;
     } else {
-      const auto unlisted = options.unlisted.find(i);
+      const auto unlisted = options.unlisted.find(first + i);
       result.error = unlisted != options.unlisted.end() ? unlisted->second : file.reason;
       progress.Clear();
       ReportFileFailure(paths[i], *result.error);
@@ -99,6 +103,25 @@ bool MarkIfChanged(tav1::SjisText& line, const tav1::SjisText& asRead, tav1::Mar
   if (!changed) line = asRead;
   mark = changed ? tav1::Mark::changed : tav1::Mark::unchanged;
   return changed;
+}
+
+// Gives the loaded rows the lines of a table (apply): each line is taken when its text
+// differs, and a row whose new line looks like a spreadsheet's reformatting of the drawing's
+// line is refused unless accepted, reported at once.
+void GiveTableLines(tav1::CTav1Doc& doc, std::vector<FileResult>& results,
+                    const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
+                    bool acceptReformatted) {
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].loaded) continue;
+    const tav1::TableLinesResult given = tav1::ApplyTableLines(
+        doc.entries[i], tav1::TableLines{lines[i].line1, lines[i].line2}, acceptReformatted);
+    results[i].changed = given.changed;
+    if (given.refused.empty()) continue;
+    results[i].refused = true;
+    results[i].error = "row " + std::to_string(lines[i].tableRow) + ": " +
+                       tav1::RefusedLinesText(given.refused) + "; not written";
+    ReportFileFailure(paths[i], *results[i].error);
+  }
 }
 
 // Gives the loaded rows their new lines and marks the lines that change.
@@ -271,30 +294,47 @@ std::optional<tav1::SjisText> SjisLine(const std::string& utf8, std::string& pro
   return std::nullopt;
 }
 
-int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLines>& lines,
-                 const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options) {
-  const platform::InterruptScope interrupts;
-  tav1::CTav1Doc doc(platform::Env::Native());
-  Progress progress(!options.json);
-  std::vector<FileResult> results;
-  bool complete = LoadTable(doc, results, paths, options, progress);
-  EditLines(doc, results, lines, start);
-  progress.SetPhase(options.dryRun ? "checking" : "writing");
+namespace {
 
-  ResultPrinter printer(options.json, options.dryRun);
-  bool allProcessed = true;
+// Rows executed at once when no running number needs the whole table: enough for full
+// batches, few enough that a table of a million rows needs little memory.
+constexpr size_t kRowsAtOnce = 4096;
+
+// What the windows of a run add up to.
+struct RunTotals {
   size_t reported = 0;
   size_t changed = 0;
   size_t failed = 0;
+  size_t refused = 0;
+};
+
+// One window of rows: rows [first, first + paths.size()) of `total`, loaded, given their lines,
+// executed (or checked, on a dry run) and reported. False when it was interrupted.
+bool ExecuteWindow(tav1::CTav1Doc& doc, const std::vector<std::string>& paths,
+                   const std::vector<RowLines>& lines, size_t first, size_t total,
+                   const std::optional<tav1::NumberingRule>& start, const ExecuteOptions& options,
+                   Progress& progress, ResultPrinter& printer, RunTotals& totals) {
+  doc.entries.clear();
+  std::vector<FileResult> results;
+  bool complete = LoadTable(doc, results, paths, first, total, options, progress);
+  progress.Clear();
+  if (options.fromTable) {
+    GiveTableLines(doc, results, paths, lines, options.acceptReformatted);
+  } else {
+    EditLines(doc, results, lines, start);
+  }
+  progress.SetPhase(options.dryRun ? "checking" : "writing");
+
+  size_t reported = 0;
   const auto report = [&](size_t i) {
     const FileResult& result = results[i];
     progress.Clear();
-    allProcessed = allProcessed && !result.error;
     if (result.error) {
-      ++failed;
+      ++totals.failed;
     } else if (result.changed) {
-      ++changed;
+      ++totals.changed;
     }
+    if (result.refused) ++totals.refused;
     printer.Print(doc.entries[i], result);
     ++reported;
   };
@@ -303,7 +343,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
   if (options.dryRun) {
     for (const size_t i : rows) {
       if (results[i].changed) {
-        progress.Step(i, results.size(), paths[i]);
+        progress.Step(first + i, total, paths[i]);
         if (doc.Env().Interrupted()) break;
         RecordRow(doc.entries[i],
                   tav1::PredictRow(doc, i, BackupFolderOf(doc.entries[i], options)), results[i],
@@ -317,7 +357,7 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     tav1::BatchCallbacks callbacks;
     callbacks.backupFolder = [&](const tav1::MemoEntry& row) { return BackupFolderOf(row, options); };
     callbacks.beforeRow = [&](size_t i) {
-      progress.Step(i, results.size(), paths[i]);
+      progress.Step(first + i, total, paths[i]);
       if (options.keepMtime) {
         std::error_code timeError;
         const auto modified =
@@ -338,22 +378,55 @@ int ExecuteTable(const std::vector<std::string>& paths, const std::vector<RowLin
     };
     tav1::ExecuteRowsInBatches(doc, rows, callbacks);
   }
-  if (reported < results.size()) complete = false;
+  totals.reported += reported;
+  return complete && reported == results.size();
+}
+
+}  // namespace
+
+int ExecuteTable(const RowSource& source, const std::optional<tav1::NumberingRule>& start,
+                 const ExecuteOptions& options) {
+  const platform::InterruptScope interrupts;
+  tav1::CTav1Doc doc(platform::Env::Native());
+  Progress progress(!options.json);
+  ResultPrinter printer(options.json, options.dryRun);
+  const size_t total = source.Size();
+  const size_t window = start ? std::max<size_t>(total, 1) : kRowsAtOnce;
+  RunTotals totals;
+  bool complete = true;
+  std::vector<std::string> paths;
+  std::vector<RowLines> lines;
+  for (size_t first = 0; first < total && complete; first += window) {
+    paths.clear();
+    lines.clear();
+    source.Take(first, std::min(total, first + window), paths, lines);
+    complete = ExecuteWindow(doc, paths, lines, first, total, start, options, progress, printer,
+                             totals);
+  }
   progress.Clear();
   printer.Finish();
   if (!complete || interrupts.Signal() != 0) {
     const int signalNumber = interrupts.Signal() != 0 ? interrupts.Signal() : SIGINT;
-    std::cerr << "jwwmemo: interrupted by " << SignalName(signalNumber) << "; " << reported
-              << " of " << results.size()
+    std::cerr << "jwwmemo: interrupted by " << SignalName(signalNumber) << "; " << totals.reported
+              << " of " << total
               << " files were processed as reported above, the others were left as they were\n";
     return kExitInterruptedBase + signalNumber;
   }
   if (!options.json) {
-    std::cout << results.size() << (results.size() == 1 ? " drawing: " : " drawings: ") << changed
+    std::cout << total << (total == 1 ? " drawing: " : " drawings: ") << totals.changed
               << (options.dryRun ? " would be written, " : " written, ")
-              << results.size() - changed - failed << " unchanged, " << failed << " failed\n";
+              << total - totals.changed - totals.failed << " unchanged, " << totals.failed
+              << " failed\n";
   }
-  return allProcessed ? kExitSuccess : kExitFileFailed;
+  if (totals.refused > 0) {
+    std::cerr << "jwwmemo apply: " << totals.refused
+              << (totals.refused == 1 ? " row was" : " rows were")
+              << " not written: the table's value looks like a spreadsheet's reformatting of the "
+                 "drawing's line (zeros dropped, a date, an exponent, an error value or a "
+                 "formula's result). Check those cells, or give --accept-reformatted to write "
+                 "them as they are\n";
+  }
+  return totals.failed == 0 ? kExitSuccess : kExitFileFailed;
 }
 
 int RunSet(const SetOptions& options) {
@@ -407,8 +480,24 @@ int RunSet(const SetOptions& options) {
   execute.keepMtime = options.keepMtime;
   execute.unlisted = options.unlisted;
   execute.wait = options.wait;
-  return ExecuteTable(options.files, std::vector<RowLines>(options.files.size(), lines),
-                      options.start, execute);
+  // Every FILE argument with the same lines.
+  class FileRows : public RowSource {
+   public:
+    FileRows(const std::vector<std::string>& files, const RowLines& lines)
+        : m_files(files), m_lines(lines) {}
+    size_t Size() const override { return m_files.size(); }
+    void Take(size_t begin, size_t end, std::vector<std::string>& paths,
+              std::vector<RowLines>& lines) const override {
+      paths.insert(paths.end(), m_files.begin() + static_cast<long>(begin),
+                   m_files.begin() + static_cast<long>(end));
+      lines.insert(lines.end(), end - begin, m_lines);
+    }
+
+   private:
+    const std::vector<std::string>& m_files;
+    const RowLines& m_lines;
+  };
+  return ExecuteTable(FileRows(options.files, lines), options.start, execute);
 }
 
 }  // namespace jwwmemo

@@ -1,6 +1,7 @@
-// Memo tables on arbitrary bytes: reading a CSV or JSON table never fails other than by its
-// error, rows read from CSV come back unchanged through the CSV writer, and the mapping of
-// input-method characters keeps valid UTF-8 valid and maps nothing twice.
+// Memo tables on arbitrary bytes: reading a table file (CSV, tab-separated text, UTF-16, JSON,
+// or bytes that are no table) never fails other than by its problem, rows read from delimited
+// text come back unchanged through the CSV writer, and the mapping of input-method characters
+// keeps valid UTF-8 valid and maps nothing twice.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "memo/char_mapping.h"
 #include "memo/memo_table.h"
+#include "memo/table_file.h"
 
 namespace {
 
@@ -29,18 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(!tav1::IsValidUtf8(text) || tav1::IsValidUtf8(mapped), "mapping keeps UTF-8 valid");
   (void)tav1::DetectTableEncoding(text);
 
-  const tav1::TableReadResult table = tav1::ReadMemoTable(text);
-  Require(!table.error || table.rows.empty(), "a fault gives no rows");
-  if (table.error) return 0;
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '[') return 0;
+  const tav1::TableReadResult table = tav1::ReadTableBytes(text);
+  Require(!table.problem || table.rows.empty(), "a problem gives no rows");
+  if (table.problem) {
+    Require(!tav1::TableProblemText(*table.problem).empty(), "a problem has words");
+    Require(!tav1::TableProblemTextJa(*table.problem).empty(), "a problem has Japanese words");
+    return 0;
+  }
+  if (tav1::SniffTableFile(text) != tav1::TableFileKind::text) return 0;
 
-  std::string written = tav1::CsvHeader();
-  for (const tav1::TableRow& row : table.rows) {
+  std::string written(tav1::kUtf8Bom);
+  written += tav1::CsvHeader();
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    const tav1::TableRow row = table.rows[i];
     written += tav1::CsvRecord(row.path, row.line1.value_or(""), row.line2.value_or(""));
   }
-  const tav1::TableReadResult again = tav1::ReadMemoTable(written);
-  Require(!again.error, "written CSV reads back");
+  const tav1::TableReadResult again = tav1::ReadTableBytes(written);
+  Require(!again.problem, "written CSV reads back");
   Require(again.rows.size() == table.rows.size(), "written CSV keeps every row");
   for (size_t i = 0; i < table.rows.size(); ++i) {
     Require(again.rows[i].path == table.rows[i].path, "path survives the round trip");

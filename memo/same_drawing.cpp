@@ -12,16 +12,12 @@ namespace {
 std::pair<uint64_t, uint64_t> Key(const platform::FileId& id) { return {id.volume, id.file}; }
 
 // Where a drawing's backup would be: the file there if there is one, else its folder and the
-// name as the folder compares names.
+// name as the folder compares names. Two drawings' backups are one file when their files are
+// one, or when they would have the same name in the same folder.
 struct BackupPlace {
   std::optional<platform::FileId> file;
   std::optional<platform::FileId> folder;
   std::string name;
-
-  bool SameAs(const BackupPlace& other) const {
-    if (file && other.file) return *file == *other.file;
-    return folder && other.folder && *folder == *other.folder && name == other.name;
-  }
 };
 
 BackupPlace BackupPlaceOf(platform::Env& env, const DrawingPath& path) {
@@ -60,28 +56,38 @@ void TableDrawings::Add(const MemoEntry& row) {
 
 std::optional<Clash> FindClash(platform::Env& env, const std::vector<DrawingPath>& paths,
                                bool withBackups) {
-  std::vector<std::optional<platform::FileId>> files;
   std::map<std::pair<uint64_t, uint64_t>, size_t> positions;
   for (size_t i = 0; i < paths.size(); ++i) {
-    files.push_back(FileIdOf(env, paths[i]));
-    if (!files.back()) continue;
-    const auto [earlier, isNew] = positions.emplace(Key(*files.back()), i);
+    const std::optional<platform::FileId> file = FileIdOf(env, paths[i]);
+    if (!file) continue;
+    const auto [earlier, isNew] = positions.emplace(Key(*file), i);
     if (!isNew) return Clash{Clash::sameDrawing, earlier->second, i};
   }
   if (!withBackups) return std::nullopt;
-  std::vector<BackupPlace> backups;
+  // Each backup place is looked up once, so that a table of many drawings is checked in one
+  // pass: by the file that is there, and by its folder and name.
+  std::map<std::pair<uint64_t, uint64_t>, size_t> backupFiles;
+  std::map<std::pair<std::pair<uint64_t, uint64_t>, std::string>, size_t> backupNames;
   for (size_t i = 0; i < paths.size(); ++i) {
-    backups.push_back(BackupPlaceOf(env, paths[i]));
+    BackupPlace backup = BackupPlaceOf(env, paths[i]);
     // The drawing's own backup naming the drawing is that drawing's refusal alone.
-    if (backups.back().file) {
-      const auto found = positions.find(Key(*backups.back().file));
+    if (backup.file) {
+      const auto found = positions.find(Key(*backup.file));
       if (found != positions.end() && found->second != i) {
         return Clash{Clash::backupOfAnother, i, found->second};
       }
     }
-    for (size_t k = 0; k < i; ++k) {
-      if (backups[k].SameAs(backups.back())) return Clash{Clash::sameBackup, k, i};
+    std::optional<size_t> earlier;
+    if (backup.file) {
+      const auto [at, isNew] = backupFiles.emplace(Key(*backup.file), i);
+      if (!isNew) earlier = at->second;
     }
+    if (backup.folder) {
+      const auto [at, isNew] =
+          backupNames.emplace(std::pair(Key(*backup.folder), std::move(backup.name)), i);
+      if (!isNew && (!earlier || at->second < *earlier)) earlier = at->second;
+    }
+    if (earlier) return Clash{Clash::sameBackup, *earlier, i};
   }
   return std::nullopt;
 }

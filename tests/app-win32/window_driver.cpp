@@ -140,7 +140,12 @@ bool WindowDriver::AnswerMessage() {
   wchar_t text[1024] = {};
   GetDlgItemTextW(box, 0xFFFF, text, 1024);
   messages.emplace_back(text);
-  SendMessageW(box, WM_COMMAND, IDOK, 0);
+  int button = IDOK;
+  if (!answers.empty() && GetDlgItem(box, answers.front()) != nullptr) {
+    button = answers.front();
+    answers.pop_front();
+  }
+  SendMessageW(box, WM_COMMAND, button, 0);
   WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
   return true;
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ class WindowDriver {
   HWND FindDialog(const std::wstring& title) const;
 
   std::vector<std::wstring> messages;
+  // The buttons that answer the next questions (IDYES, IDNO), in order; a message box without
+  // the button at hand is answered with OK.
+  std::deque<int> answers;
 
  private:
   void WaitForCommand();

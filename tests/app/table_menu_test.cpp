@@ -95,6 +95,39 @@ TEST_F(TableMenuTest, ExportWritesTheTableAsShowCsvDoes) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(TableMenuTest, ExportGivesTheNameTheChosenTypesSuffix) {
+  AddNumberedDrawings(1);
+  Menu().SetSavePathChooser([&](const QString&) { return QString::fromUtf8(dir.PathOf("一覧")); });
+  OpenListMenu(0, TableMenu::ExportText());
+  EXPECT_EQ(TempDir::ReadBytes(dir.PathOf("一覧.csv")),
+            std::string(kUtf8Bom) + "path,line1,line2\r\n" + dir.PathOf("d00.jww") +
+                ",one 00,two 00\r\n");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TableMenuTest, ReformattedValuesAreAskedAboutOnceAndRestoreNamesThePendingEdit) {
+  AddNumberedDrawings(2);
+  Entries()[0].line1 = Sjis("001");
+  const std::string table = dir.PathOf("table.csv");
+  TempDir::WriteBytes(table, "path,line1\r\nd00.jww,1\r\nd01.jww,edited\r\n");
+  Menu().SetTablePathChooser([&](const QString&) { return QString::fromUtf8(table); });
+
+  answer = false;
+  OpenListMenu(0, TableMenu::ImportText());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].indexOf(QString::fromUtf8("1行目「001」→「1」(先頭の0が消えています)")), -1)
+      << questions[0].toStdString();
+  EXPECT_EQ(Entries()[0].line1, Sjis("001"));
+  EXPECT_EQ(Line1(1)->text(), QStringLiteral("edited"));
+  EXPECT_EQ(Marks(1)->text(), QString::fromUtf8("■□"));
+
+  // Restoring the edited row says that its edit is dropped.
+  OpenListMenu(1, TableMenu::RestoreText());
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_NE(questions[1].indexOf(QString::fromUtf8("「実　行」していない変更(■)は捨てられます")), -1);
+  EXPECT_EQ(Entries()[1].line1, SjisText("edited"));
+}
+
 TEST_F(TableMenuTest, ImportAddsRowsByTheAddingRulesAndMarksTheLinesThatDiffer) {
   AddNumberedDrawings(1);  // d00.jww already in the table
   MakeDrawing("d01.jww", "one 01\r\ntwo 01");

@@ -174,7 +174,11 @@ TEST_F(TableTest, ApplyReportsOldAndNewLinesAndDryRunWritesNothing) {
 TEST_F(TableTest, ApplyUsageErrorsNameTheRowAndTouchNothing) {
   const std::string a = paths[0];
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"path,line1,memo\r\n" + a + ",x,y\r\n", "row 1: unknown column \"memo\""},
+      {"path,line1,line1\r\n" + a + ",x,y\r\n", "row 1: the column line1 is named twice"},
+      {"path,line1\r\n" + a + ",x" + std::string(1, '\0') + "y\r\n",
+       "row 2: line1 holds the control character U+0000"},
+      {"{\"path\": \"" + a + "\", \"line1\": \"x\"}", "a JSON object, not an array of rows"},
+      {"PK\x03\x04 xl/workbook.xml", "not a CSV file: an Excel workbook"},
       {"line1\r\nx\r\n", "row 1: no column path"},
       {"path,line1\r\n" + a + ",x\r\n" + paths[1] + ",y\r\n" + dir.Folder() + "./a.jww,z\r\n",
        "row 4: " + dir.Folder() + "./a.jww names the same file as row 2"},
