@@ -1,12 +1,11 @@
 #include "workbook/sheet_writer.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "platform/unicode_text.h"
 #include "workbook/cell_text.h"
+#include "workbook/xlsxwriter_library.h"
 
 namespace workbook {
 namespace {
@@ -103,32 +102,35 @@ EncodedTable Encode(const TextTable& table) {
 // Writes the workbook into `path`; libxlsxwriter opens it (UTF-8) by itself.
 std::optional<std::string> WriteWith(const std::string& path, const EncodedTable& table,
                                      const std::string& sheetName) {
+  const XlsxWriterLibrary library = LoadXlsxWriter();
+  if (library.functions == nullptr) return library.why;
+  const XlsxWriterFunctions& x = *library.functions;
   lxw_workbook_options options{};
   // Rows go to a temporary file as they are written, not into memory: any number of rows in
   // little memory. Strings are then stored in their cells (inline) instead of a shared table.
   options.constant_memory = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+  lxw_workbook* book = x.workbook_new_opt(path.c_str(), &options);
   if (book == nullptr) return std::string("no memory for the workbook");
-  lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
+  lxw_worksheet* sheet = x.workbook_add_worksheet(book, sheetName.c_str());
   if (sheet == nullptr) {
-    workbook_close(book);
+    x.workbook_close(book);
     return "\"" + sheetName + "\" cannot name a sheet";
   }
-  lxw_format* text = workbook_add_format(book);
-  format_set_num_format_index(text, 49);  // "@", the built-in text format
-  lxw_format* header = workbook_add_format(book);
-  format_set_num_format_index(header, 49);
-  format_set_bold(header);
+  lxw_format* text = x.workbook_add_format(book);
+  x.format_set_num_format_index(text, 49);  // "@", the built-in text format
+  lxw_format* header = x.workbook_add_format(book);
+  x.format_set_num_format_index(header, 49);
+  x.format_set_bold(header);
 
   const auto columns = static_cast<lxw_col_t>(table.widths.size());
   // The columns' own format: a cell typed below the table is text too.
   for (lxw_col_t c = 0; c < columns; ++c) {
-    worksheet_set_column(sheet, c, c, table.widths[c], text);
+    x.worksheet_set_column(sheet, c, c, table.widths[c], text);
   }
-  worksheet_freeze_panes(sheet, 1, 0);
+  x.worksheet_freeze_panes(sheet, 1, 0);
   if (columns > 0) {
-    worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(table.rows.size() - 1),
-                         static_cast<lxw_col_t>(columns - 1));
+    x.worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(table.rows.size() - 1),
+                           static_cast<lxw_col_t>(columns - 1));
   }
   lxw_error failed = LXW_NO_ERROR;
   for (size_t r = 0; r < table.rows.size() && failed == LXW_NO_ERROR; ++r) {
@@ -137,15 +139,15 @@ std::optional<std::string> WriteWith(const std::string& path, const EncodedTable
     for (size_t c = 0; c < columns && failed == LXW_NO_ERROR; ++c) {
       const auto column = static_cast<lxw_col_t>(c);
       if (c < table.rows[r].size() && !table.rows[r][c].empty()) {
-        failed = worksheet_write_string(sheet, row, column, table.rows[r][c].c_str(), format);
+        failed = x.worksheet_write_string(sheet, row, column, table.rows[r][c].c_str(), format);
       } else {
-        failed = worksheet_write_blank(sheet, row, column, format);
+        failed = x.worksheet_write_blank(sheet, row, column, format);
       }
     }
   }
-  const lxw_error closed = workbook_close(book);
-  if (failed != LXW_NO_ERROR) return std::string(lxw_strerror(failed));
-  if (closed != LXW_NO_ERROR) return std::string(lxw_strerror(closed));
+  const lxw_error closed = x.workbook_close(book);
+  if (failed != LXW_NO_ERROR) return std::string(x.lxw_strerror(failed));
+  if (closed != LXW_NO_ERROR) return std::string(x.lxw_strerror(closed));
   return std::nullopt;
 }
 
