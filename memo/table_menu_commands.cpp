@@ -1,9 +1,6 @@
 #include "memo/table_menu_commands.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +15,6 @@
 #include "memo/table_file.h"
 #include "memo/table_lines.h"
 #include "memo/table_plan.h"
-#include "platform/native_path.h"
 
 namespace tav1 {
 namespace {
@@ -46,28 +42,12 @@ std::string FileNameOf(const std::string& path) {
 
 // Writes `bytes` as the file at `path`: into a new file beside it, flushed, then given the
 // name, so that a failed export leaves an earlier file of that name as it was. The new file
-// is made as the user's programs make files, with their permissions (the platform layer's new
-// files are private until they take a drawing's identity, which a table has none of).
+// is made as the user's programs make files, with their permissions.
 platform::Status WriteFileWhole(platform::Env& env, const std::string& path,
                                 const std::string& bytes) {
   const std::string temporary = path + ".tav1-" + env.RandomHex(8) + ".tmp";
-  {
-    std::ofstream create(platform::NativePath(temporary), std::ios::binary | std::ios::trunc);
-    if (!create) {
-      const int error = errno;
-      platform::Status::Kind kind = platform::Status::ioError;
-      if (error == ENOENT) kind = platform::Status::notFound;
-      if (error == EACCES || error == EPERM || error == EROFS) kind = platform::Status::accessDenied;
-      if (error == ENOSPC) kind = platform::Status::diskFull;
-      return platform::Status::Error(
-          kind, "cannot create " + temporary + ": " + std::strerror(error), error);
-    }
-  }
-  platform::Result<std::unique_ptr<platform::File>> file = env.OpenForUpdate(temporary);
-  if (!file) {
-    env.Remove(temporary);
-    return file.GetStatus();
-  }
+  platform::Result<std::unique_ptr<platform::File>> file = env.CreateNewForUser(temporary);
+  if (!file) return file.GetStatus().WithContext(temporary);
   platform::Status status = (*file)->Write(bytes.data(), bytes.size());
   if (status.IsOk()) status = (*file)->Sync();
   const platform::Status closed = (*file)->Close();

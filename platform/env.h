@@ -100,6 +100,9 @@ class Env {
   virtual Result<std::unique_ptr<File>> OpenForUpdate(const std::string& path) = 0;
   // A new file that nobody else may read or write yet; alreadyExists when the name is taken.
   virtual Result<std::unique_ptr<File>> CreateNew(const std::string& path) = 0;
+  // A new file for the user to keep (an exported table), made as the user's other programs
+  // make files: with the permissions the umask leaves (POSIX), not hidden (Windows).
+  virtual Result<std::unique_ptr<File>> CreateNewForUser(const std::string& path) = 0;
   // Copies the bytes of `from` (from its start) to `to` (at its position), and for a backup
   // copy its permissions, times and extended attributes (its owner too, where the caller may
   // give it). Not durable until `to` is synced.

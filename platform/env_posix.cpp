@@ -393,9 +393,11 @@ class PosixEnv final : public Env {
   }
 
   Result<std::unique_ptr<File>> CreateNew(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return ErrnoStatus(errno, "cannot create");
-    return std::unique_ptr<File>(std::make_unique<PosixFile>(path, fd));
+    return Create(path, 0600);
+  }
+
+  Result<std::unique_ptr<File>> CreateNewForUser(const std::string& path) override {
+    return Create(path, 0666);
   }
 
   Status CopyForBackup(File& fromFile, File& toFile) override {
@@ -611,6 +613,14 @@ class PosixEnv final : public Env {
   }
 
  private:
+  // A new file of that name, never an existing one, nor one a link names.
+  Result<std::unique_ptr<File>> Create(const std::string& path, mode_t permissions) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0) return ErrnoStatus(errno, "cannot create");
+    return std::unique_ptr<File>(std::make_unique<PosixFile>(path, fd));
+  }
+
   Result<std::unique_ptr<File>> OpenRegular(const std::string& path, int flags,
                                             const std::string& what) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));

@@ -354,10 +354,19 @@ class Win32Env final : public Env {
   }
 
   Result<std::unique_ptr<File>> CreateNew(const std::string& path) override {
-    const std::wstring wide = ApiPath(path);
     // Hidden, as every file the program makes for itself is until it takes a name of a user's.
+    return Create(path, FILE_ATTRIBUTE_HIDDEN);
+  }
+
+  Result<std::unique_ptr<File>> CreateNewForUser(const std::string& path) override {
+    return Create(path, FILE_ATTRIBUTE_NORMAL);
+  }
+
+  // A new file of that name, never an existing one.
+  Result<std::unique_ptr<File>> Create(const std::string& path, DWORD attributes) {
+    const std::wstring wide = ApiPath(path);
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                                        CREATE_NEW, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = ::GetLastError();
       // A folder of that name refuses the file as "access denied": the name is taken.

@@ -172,7 +172,7 @@ std::optional<std::string> WriteWorkbook(platform::Env& env, const std::string& 
   // the system's own words, not the library's.
   const std::string temporary = path + "." + env.RandomHex(8) + ".tmp";
   {
-    platform::Result<std::unique_ptr<platform::File>> made = env.CreateNew(temporary);
+    platform::Result<std::unique_ptr<platform::File>> made = env.CreateNewForUser(temporary);
     if (!made) return made.GetStatus().Message();
     if (platform::Status closed = (*made)->Close(); !closed.IsOk()) {
       env.Remove(temporary);

@@ -98,6 +98,13 @@ Result<std::unique_ptr<File>> FaultyEnv::CreateNew(const std::string& path) {
   return std::unique_ptr<File>(std::make_unique<FaultyFile>(*this, std::move(*file)));
 }
 
+Result<std::unique_ptr<File>> FaultyEnv::CreateNewForUser(const std::string& path) {
+  if (auto failure = Step("create " + path)) return *failure;
+  Result<std::unique_ptr<File>> file = m_inner.CreateNewForUser(path);
+  if (!file) return file.GetStatus();
+  return std::unique_ptr<File>(std::make_unique<FaultyFile>(*this, std::move(*file)));
+}
+
 Status FaultyEnv::CopyForBackup(File& from, File& to) {
   if (auto failure = Step("copy " + from.Path() + " -> " + to.Path())) return *failure;
   return m_inner.CopyForBackup(Unwrap(from), Unwrap(to));

@@ -50,6 +50,8 @@ class FaultyEnv final : public platform::Env {
   platform::Result<std::unique_ptr<platform::File>> OpenForReading(const std::string& path) override;
   platform::Result<std::unique_ptr<platform::File>> OpenForUpdate(const std::string& path) override;
   platform::Result<std::unique_ptr<platform::File>> CreateNew(const std::string& path) override;
+  platform::Result<std::unique_ptr<platform::File>> CreateNewForUser(
+      const std::string& path) override;
   platform::Status CopyForBackup(platform::File& from, platform::File& to) override;
   platform::Status GiveIdentityOf(const std::string& original, platform::File& to) override;
   platform::Status Rename(const std::string& from, const std::string& to) override;

@@ -1,11 +1,18 @@
 // Workbooks the project writes: read back byte for byte, and what the writer puts into the
 // sheet's XML looked at directly (every cell a string under the text format "@", the header
 // frozen and filtered, columns sized).
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "platform/env.h"
+#include "platform/native_path.h"
 #include "tests/support/temp_dir.h"
 #include "tests/workbook/zip_bytes.h"
 #include "workbook/file_kind.h"
@@ -164,6 +171,19 @@ TEST(SheetWriter, ReplacesAnOldWorkbookWholeAndWritesUnderAnyName) {
   const platform::Result<std::vector<std::string>> names = env.List(japanese);
   ASSERT_TRUE(names.IsOk()) << names.GetStatus().Message();
   EXPECT_EQ(*names, (std::vector<std::string>{"メモ①.xlsx"}));
+  // A file of the user's, made as the user's other programs make files: readable by whom the
+  // umask lets read it (on Windows: not hidden).
+  const platform::Result<platform::FileInfo> info = env.Info(path);
+  ASSERT_TRUE(info.IsOk());
+#ifdef _WIN32
+  EXPECT_EQ(::GetFileAttributesW(platform::NativePath(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+#else
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~umask);
+#endif
 }
 
 TEST(SheetWriter, RefusesTextsNoSpreadsheetCanHoldAndLeavesNoFile) {
